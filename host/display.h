@@ -1,0 +1,16 @@
+// Shows the graphics surface: an SDL2 window (EGA/VGA palette, integer scale)
+// driven by a thread of its own, or nothing at all when headless.  Presenting
+// runs at most at the display's refresh rate and only when the surface changed.
+#pragma once
+
+namespace host {
+struct DisplayOptions {
+  bool headless = false;   // --headless, or no display available
+  int scale = 2;
+};
+// Opens the window, or falls back to headless when no display can be opened.
+// Returns true when a window is open.
+bool display_start(const DisplayOptions& opts);
+void display_stop();
+bool display_is_headless();
+}  // namespace host

@@ -1,0 +1,37 @@
+// The input queue between the devices (the window, a script, a test) and the
+// keyboard and mouse functions of the widget toolkit.  Every producer calls
+// these; each call also wakes a sleeping wait (host/events.h).
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+// Keys, as the keyboard functions return them: the character code 1..255, or
+// 256 + the BIOS scan code.  The queue holds what the user typed ahead.
+void push_key(int code);
+bool key_waiting();
+int take_key();                 // 0 when the queue is empty
+int wait_key();                 // sleeps until a key is there, then takes it
+void clear_keys();
+
+// Shift-state byte: bit 0 right Shift, 1 left Shift, 2 Ctrl, 3 Alt,
+// 4 Scroll Lock, 5 Num Lock, 6 Caps Lock, 7 Insert.
+void set_shift_flags(int flags);
+int shift_flags();
+
+// The mouse in surface coordinates; buttons: bit 0 left, 1 right, 2 middle.
+// set_mouse clamps the position to the current bounds.
+void set_mouse(int x, int y, int buttons);
+void mouse_state(int* x, int* y, int* buttons);
+void set_mouse_bounds(int left, int right, int top, int bottom);
+void mouse_motion(int* dx, int* dy);   // motion since last call, then cleared
+
+// The pointer as the display draws it over the surface (never into it).
+// Masks: 16 words of screen mask, then 16 of cursor mask, bit 15 leftmost.
+void set_pointer_visible(bool visible);
+void set_pointer_shape(const unsigned int* masks32, int hot_x, int hot_y);
+
+// Ctrl+Break: from the window (Ctrl+Pause) or SIGINT.  Calls the handler
+// registered with ctrlbrk (host/ctrlbrk.h) on the foreground's next poll.
+void raise_break();
+}  // namespace host

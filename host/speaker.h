@@ -1,0 +1,6 @@
+// The PC speaker: a square wave on the audio device; silent when there is
+// no device or the program is headless.
+#pragma once
+
+void sound(unsigned frequency);
+void nosound();
