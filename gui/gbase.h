@@ -24,6 +24,12 @@ class gbase {
 
   void ReSize(int w, int h);
 
+  // Rows of one saved strip for a box `w` pixels wide (0 when w <= 0).
+  static int strip_height(int w);
+  int bkgpages() const { return BkgPages; }
+  int bkghandle() const { return BkgHndl; }
+  bool bkgsaved() const { return BackBuffer != nullptr; }
+
  protected:
   void releasebkg();
 
