@@ -1,0 +1,63 @@
+#include "app/keytable.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "app/defaults.h"
+
+char KeyTable[kKeyTableSize];
+
+void Set_Ttable() {
+  for (int k = 0; k < kKeyEntries; ++k) {
+    char* e = KeyTable + k * kKeyEntrySize;
+    e[0] = k < 256 ? static_cast<char>(k) : '\0';
+    e[1] = '\0';
+  }
+}
+
+std::string keytable_path(int Term, const char* Path) {
+  static const char* const kNames[] = {"ANSI.KEY", "VT100.KEY", "ASCII.KEY"};
+  if (Term < 1 || Term > 3) return std::string();
+  std::string p = Path ? std::string(Path, strnlen(Path, kPathSize)) : std::string();
+  return p + kNames[Term - 1];
+}
+
+void Save_Ttable(int Term, const char* Path) {
+  std::string path = keytable_path(Term, Path);
+  if (path.empty()) return;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(KeyTable, kKeyTableSize);
+}
+
+void Load_Ttable(int Term, const char* Path) {
+  std::string path = keytable_path(Term, Path);
+  // An emulation without a table file (a damaged setting) gets the default
+  // table; nothing is written, since the bare prefix names no table file.
+  if (path.empty()) {
+    Set_Ttable();
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (in) {
+    static char image[kKeyTableSize];
+    in.read(image, kKeyTableSize);
+    if (in.gcount() == kKeyTableSize) {
+      std::memcpy(KeyTable, image, kKeyTableSize);
+      return;
+    }
+  }
+  in.close();
+  Set_Ttable();
+  Save_Ttable(Term, Path);
+}
+
+std::string expand_macro(int code, bool olft) {
+  std::string out;
+  if (code < 0 || code >= kKeyEntries) return out;
+  const char* e = KeyTable + code * kKeyEntrySize;
+  for (int i = 0; i < kKeyMacroMax && e[i] != '\0'; ++i) {
+    out += e[i];
+    if (e[i] == '\r' && olft) out += '\n';
+  }
+  return out;
+}

@@ -1,0 +1,29 @@
+// The key-macro table: 512 entries of 31 bytes, entry k the NUL-terminated
+// text (up to 30 bytes) sent for key code k, plus one final byte.  One table
+// file per emulation, ANSI.KEY, VT100.KEY and ASCII.KEY, in the system
+// directory.
+#pragma once
+
+#include <string>
+
+constexpr int kKeyEntries = 512;
+constexpr int kKeyEntrySize = 31;
+constexpr int kKeyMacroMax = 30;
+constexpr int kKeyTableSize = kKeyEntries * kKeyEntrySize + 1;  // 15873
+
+extern char KeyTable[kKeyTableSize];
+
+// Every character key sends itself, every other key nothing.
+void Set_Ttable();
+// Loads the table of emulation `Term` (1 ANSI, 2 VT100, 3 ASCII) from the
+// directory prefix `Path` (its first 40 characters, as SystPath holds it).
+// A missing or short file gets the default table, which is written back.
+void Load_Ttable(int Term, const char* Path);
+void Save_Ttable(int Term, const char* Path);
+
+// The file of emulation `Term` under the prefix, or "" for another Term.
+std::string keytable_path(int Term, const char* Path);
+
+// The macro of key `code` as it goes to the line: at most 30 bytes up to the
+// entry's NUL, a line feed inserted after each carriage return when `olft`.
+std::string expand_macro(int code, bool olft);

@@ -1,0 +1,268 @@
+// The settings file, the command line and the key-macro tables.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/defaults.h"
+#include "app/keytable.h"
+#include "app/options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/vyxappXXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string prefix() const { return path_ + "/"; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<uint8_t> slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void spill(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A record with a value in every field, the rate as its 16-bit pattern, and
+// bytes after each path's NUL that must survive.
+std::vector<uint8_t> sample_image() {
+  std::vector<uint8_t> img(kDefaultsSize);
+  for (int i = 0; i < 120; ++i) img[i] = static_cast<uint8_t>(0x41 + i % 26);
+  img[5] = 0;   // "ABCDE", then leftovers
+  img[45] = 0;
+  img[80] = 0;  // empty DLPath
+  const uint16_t v[9] = {3, 0xE100, 2, 4, 7, 2, 5, 1, 1};
+  for (int i = 0; i < 9; ++i) {
+    img[120 + 2 * i] = v[i] & 0xFF;
+    img[121 + 2 * i] = v[i] >> 8;
+  }
+  return img;
+}
+
+TEST(Defaults, BuiltInValues) {
+  DEFAULTS d = builtin_defaults();
+  DefaultsImage img = encode_defaults(d);
+  for (int i = 0; i < 120; ++i) ASSERT_EQ(img[i], 0) << i;
+  const uint8_t tail[18] = {1, 0, 0x60, 0x09, 1, 0, 0, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(img.data() + 120, tail, 18));
+}
+
+TEST(Defaults, FileRoundTripsByteForByte) {
+  TempDir dir;
+  std::string f = dir / kConfigFile;
+  spill(f, sample_image());
+  DEFAULTS d;
+  ASSERT_TRUE(read_defaults(f, d));
+  EXPECT_EQ(path_field(d.SystPath), "ABCDE");
+  EXPECT_EQ(path_field(d.DLPath), "");
+  EXPECT_EQ(d.Port, 3);
+  EXPECT_EQ(d.Baud, 0xE100);  // 57600's pattern, read as the positive number
+  EXPECT_EQ(d.Term, 2);
+  EXPECT_EQ(d.Parity, 4);
+  EXPECT_EQ(d.DataB, 7);
+  EXPECT_EQ(d.StopB, 2);
+  EXPECT_EQ(d.Duplex, 5);
+  EXPECT_EQ(d.ILft, 1);
+  EXPECT_EQ(d.OLft, 1);
+  std::string g = dir / "copy.def";
+  ASSERT_TRUE(write_defaults(g, d));
+  EXPECT_EQ(slurp(g), sample_image());
+}
+
+TEST(Defaults, ShortMissingAndLongFiles) {
+  TempDir dir;
+  std::string f = dir / kConfigFile;
+  DEFAULTS d = builtin_defaults();
+  d.Port = 9;
+  EXPECT_FALSE(read_defaults(f, d));  // missing
+  std::vector<uint8_t> img = sample_image();
+  spill(f, std::vector<uint8_t>(img.begin(), img.end() - 1));  // 137 bytes
+  EXPECT_FALSE(read_defaults(f, d));
+  EXPECT_EQ(d.Port, 9);  // untouched: the caller takes the defaults
+  img.insert(img.end(), {1, 2, 3});  // 141 bytes: accepted
+  spill(f, img);
+  ASSERT_TRUE(read_defaults(f, d));
+  EXPECT_EQ(d.Port, 3);
+}
+
+TEST(Defaults, PathWithoutNulStopsAtItsField) {
+  std::vector<uint8_t> img = sample_image();
+  DefaultsImage a{};
+  std::copy(img.begin(), img.end(), a.begin());
+  for (int i = 0; i < 40; ++i) a[i] = 'x';
+  DEFAULTS d = decode_defaults(a);
+  EXPECT_EQ(path_field(d.SystPath), std::string(40, 'x'));
+}
+
+struct ArgCase {
+  std::vector<const char*> args;
+  bool usage;
+  int port;
+};
+
+TEST(Options, ThePortArgument) {
+  const ArgCase cases[] = {
+      {{}, false, 0},
+      {{"?"}, true, 0},
+      {{"5"}, true, 0},
+      {{"12"}, true, 0},
+      {{"4"}, false, 4},
+      {{" 2x"}, false, 2},        // atoi: blanks, digits, the rest ignored
+      {{"0"}, false, 0},
+      {{"-3"}, false, 0},
+      {{"modem"}, false, 0},
+      {{"3", "?"}, false, 3},     // only the first argument counts
+      {{"--headless", "5"}, true, 0},  // options are not the first argument
+      {{"--com2=pty", "2"}, false, 2},
+  };
+  for (const ArgCase& c : cases) {
+    std::vector<const char*> argv = {"vyxterm"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Options o = parse_options(static_cast<int>(argv.size()), argv.data());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string("[") + a + "]";
+    EXPECT_EQ(o.usage, c.usage) << shown;
+    EXPECT_EQ(o.port, c.port) << shown;
+    EXPECT_TRUE(o.error.empty()) << shown;
+  }
+}
+
+TEST(Options, OurOwnOptions) {
+  const char* argv[] = {"vyxterm", "--headless", "--ems-pages=19", "--com1=exec:cat",
+                        "--com4=tcp:localhost:23", "--script=run.vs", "--version"};
+  Options o = parse_options(7, argv);
+  EXPECT_TRUE(o.headless);
+  EXPECT_TRUE(o.version);
+  EXPECT_EQ(o.ems_pages, 19);
+  EXPECT_EQ(o.com[0], "exec:cat");
+  EXPECT_EQ(o.com[1], "");
+  EXPECT_EQ(o.com[3], "tcp:localhost:23");
+  EXPECT_EQ(o.script, "run.vs");
+  EXPECT_TRUE(o.error.empty());
+  for (const char* bad : {"--ems-pages=", "--ems-pages=-1", "--ems-pages=2x", "--com5=pty",
+                          "--com1=", "--frobnicate"}) {
+    const char* v[] = {"vyxterm", bad};
+    EXPECT_FALSE(parse_options(2, v).error.empty()) << bad;
+  }
+}
+
+TEST(Options, UsageText) {
+  std::vector<std::string> u = usage_lines("./vyxterm");
+  ASSERT_EQ(u.size(), 4u);
+  EXPECT_EQ(u[0], "Usage:");
+  EXPECT_EQ(u[1], "To specify a default port other than com1,");
+  EXPECT_EQ(u[2], " place the port number (1 - 4) after the name in the command line");
+  EXPECT_EQ(u[3], " example: ./vyxterm 3");
+}
+
+TEST(KeyTable, DefaultTableSendsCharactersOnly) {
+  Set_Ttable();
+  EXPECT_EQ(expand_macro('a', false), "a");
+  EXPECT_EQ(expand_macro(3, false), "\x03");
+  EXPECT_EQ(expand_macro(0, false), "");
+  EXPECT_EQ(expand_macro(255, false), "\xff");
+  EXPECT_EQ(expand_macro(315, false), "");  // F1
+  EXPECT_EQ(expand_macro(512, false), "");
+  EXPECT_EQ(expand_macro(-1, false), "");
+}
+
+TEST(KeyTable, MacroExpansion) {
+  Set_Ttable();
+  char* f1 = KeyTable + 315 * kKeyEntrySize;
+  std::strcpy(f1, "ATZ\r");
+  EXPECT_EQ(expand_macro(315, false), "ATZ\r");
+  EXPECT_EQ(expand_macro(315, true), "ATZ\r\n");
+  std::memset(f1, '\r', kKeyMacroMax);
+  f1[kKeyMacroMax] = '\0';
+  EXPECT_EQ(expand_macro(315, true).size(), 60u);
+  // An entry from a file with no NUL in its 31 bytes stops at 30 bytes.
+  std::memset(f1, 'q', kKeyEntrySize);
+  EXPECT_EQ(expand_macro(315, false), std::string(30, 'q'));
+}
+
+TEST(KeyTable, FilesPerEmulation) {
+  EXPECT_EQ(keytable_path(1, "/s/"), "/s/ANSI.KEY");
+  EXPECT_EQ(keytable_path(2, "/s/"), "/s/VT100.KEY");
+  EXPECT_EQ(keytable_path(3, ""), "ASCII.KEY");
+  EXPECT_EQ(keytable_path(4, "/s/"), "");
+  char full[kPathSize];
+  std::memset(full, 'd', sizeof full);  // no NUL: the first 40 characters
+  EXPECT_EQ(keytable_path(1, full), std::string(40, 'd') + "ANSI.KEY");
+}
+
+TEST(KeyTable, MissingFilesAreCreatedWithTheDefaultTable) {
+  TempDir dir;
+  Set_Ttable();
+  std::vector<uint8_t> expected(KeyTable, KeyTable + kKeyTableSize);
+  for (int term = 1; term <= 3; ++term) {
+    KeyTable['a' * kKeyEntrySize] = 'j';
+    Load_Ttable(term, dir.prefix().c_str());
+    EXPECT_EQ(expand_macro('a', false), "a");
+    std::vector<uint8_t> file = slurp(keytable_path(term, dir.prefix().c_str()));
+    ASSERT_EQ(file.size(), static_cast<size_t>(kKeyTableSize));
+    EXPECT_EQ(file, expected);
+  }
+}
+
+TEST(KeyTable, SavedTableLoadsBackByteForByte) {
+  TempDir dir;
+  Set_Ttable();
+  for (int i = 0; i < kKeyTableSize; ++i) KeyTable[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+  std::vector<uint8_t> saved(KeyTable, KeyTable + kKeyTableSize);
+  Save_Ttable(2, dir.prefix().c_str());
+  EXPECT_EQ(slurp(dir / "VT100.KEY"), saved);
+  Set_Ttable();
+  Load_Ttable(2, dir.prefix().c_str());
+  EXPECT_EQ(0, std::memcmp(KeyTable, saved.data(), kKeyTableSize));
+}
+
+TEST(KeyTable, ShortFileIsReplacedAndLongFileAccepted) {
+  TempDir dir;
+  std::string f = dir / "ANSI.KEY";
+  std::vector<uint8_t> img(kKeyTableSize - 1, 'z');
+  spill(f, img);
+  Load_Ttable(1, dir.prefix().c_str());
+  EXPECT_EQ(expand_macro('z', false), "z");
+  EXPECT_EQ(expand_macro(400, false), "");
+  EXPECT_EQ(fs::file_size(f), static_cast<uintmax_t>(kKeyTableSize));
+  EXPECT_EQ(slurp(f)[400 * kKeyEntrySize], 0);
+
+  img.assign(kKeyTableSize + 10, 0);
+  std::memcpy(img.data() + 400 * kKeyEntrySize, "hello", 5);
+  spill(f, img);
+  Load_Ttable(1, dir.prefix().c_str());
+  EXPECT_EQ(expand_macro(400, false), "hello");
+  EXPECT_EQ(fs::file_size(f), static_cast<uintmax_t>(kKeyTableSize + 10));  // left alone
+}
+
+TEST(KeyTable, UnknownEmulationWritesNothing) {
+  TempDir dir;
+  std::string victim = dir / "notes";
+  spill(victim, {'k', 'e', 'e', 'p'});
+  std::strcpy(KeyTable + 'a' * kKeyEntrySize, "junk");
+  Load_Ttable(7, victim.c_str());  // a damaged Term: only the prefix would remain
+  EXPECT_EQ(expand_macro('a', false), "a");
+  EXPECT_EQ(slurp(victim), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+}
+
+}  // namespace
