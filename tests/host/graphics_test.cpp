@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "host/graphics.h"
+
+TEST(Graphics, Builds) { EXPECT_EQ(getmaxx(), 639); }
