@@ -2,4 +2,5 @@
 vyx_add_test(graphics_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/host/graphics_test.cpp
   LIBS vyx_graphics
+  LABELS graphics
   TIMEOUT 60)
