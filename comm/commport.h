@@ -1,0 +1,124 @@
+// The serial port: one object drives one line.  Bytes from the line are moved
+// by a reader bound to the object into a 5119-slot ring; reads and writes are
+// one byte at a time through stream operators, each bounded by the port's
+// time-out (tenths of a second), which shows as bit 0x80 of portstatus().
+//
+// Bytes sent with operator<< are collected and written to the line in runs:
+// before any wait for input, when the collection fills, and within a
+// millisecond otherwise.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace host { class line; }
+
+class commport {
+public:
+  // --- fields, in their traditional order --------------------------------
+  int TimeOut;                  // 1 when the last peek, >> or << gave up waiting
+  int TimeOutInt;               // time-out in tenths of a second (10 at opening)
+  int Active;                   // 1 while the line is open
+  int Save_PIC;                 // kept for the record; always 0 here
+  char COMM_Port;               // port number given to init
+  char COMM_PortIRQ;            // interrupt vector of the port (0x0C or 0x0B)
+  char COMM_PortINT;            // IRQ line of the port (4 or 3)
+  char COMM_PortSettings;       // line-control byte last programmed
+  char COMM_Buffer[5120];       // receive ring; indices 0..5118 are used
+  unsigned COMM_PortBase;       // base address; names the line (0x3F8 = COM1 ...)
+  unsigned COMM_Buffer_Tail;    // index of the byte most recently stored
+  unsigned COMM_Buffer_MaxSize; // ring slots: 5119
+  std::atomic<unsigned> COMM_Buffer_Size;  // bytes received and not yet read
+  unsigned COMM_Buffer_Head;    // index of the byte most recently read
+  unsigned VectSeg;             // kept for the record; always 0 here
+  unsigned VectOff;             // kept for the record; always 0 here
+  struct handler;               // the reader bound to this object
+  handler* CommInterruptHandler;
+
+  // --- tables -------------------------------------------------------------
+  struct portentry { unsigned Base; unsigned INTR; unsigned IRQ; };
+  static const portentry PortTable[4];        // COM1..COM4; others use [0]
+  struct rateentry { int Baud; unsigned char DivHigh; unsigned char DivLow; };
+  static const rateentry RateTable[7];        // any other rate: divisor 48
+  static const unsigned char ParityBits[5];   // by parity code 0..4
+  static const unsigned char INT_MASK_ON[8];
+  static const unsigned char INT_MASK_OFF[8];
+
+  // Divisor of a rate (115200 / rate), 48 for a rate not in the table.
+  static unsigned divisor(int Baud);
+  // Line-control byte of a word length, stop bits and parity code.
+  static unsigned char linecontrol(int Parity, int DATA, int STOP);
+
+  // --- operations ---------------------------------------------------------
+  commport(int Port, int Baud, int Parity, int DATA, int STOP);
+  ~commport();
+  commport(const commport&) = delete;
+  commport& operator=(const commport&) = delete;
+
+  void init(int Port, int Baud, int Parity, int DATA, int STOP);
+  void initcustom(int Port, int Baud, int Parity, int DATA, int STOP,
+                  unsigned Base, unsigned IRQ, unsigned INTR);
+  void close();
+  void chgsettings(int Parity, int Data, int Stop);
+  void chgbaud(int Baud);
+  int modstatus();     // bits 4-7 CTS DSR RI CD, bits 0-3 their changes
+  int portstatus();    // 0xFFFF when closed, else line status + 0x80 on time-out
+  int bad();           // portstatus() & 0x9E
+  void setdsr(int S);  // DTR output
+  void setrts(int S);
+  void setbreak(int S);
+  void settmot(int S);
+  int bufferempty();   // 1 when nothing is waiting; never waits
+  char peek();         // next byte, left in the ring; 0 and TimeOut on time-out
+  void flush();        // discard what the ring holds
+
+  commport& operator<<(char& c);
+  commport& operator<<(char* s);
+  commport& operator<<(int& v);
+  commport& operator<<(long& v);
+  commport& operator<<(double& v);
+  // The same for constants and literals: port << "ATZ" << '\r'.
+  commport& operator<<(const char& c);
+  commport& operator<<(const char* s);
+  commport& operator<<(const int& v);
+  commport& operator<<(const long& v);
+  commport& operator<<(const double& v);
+  commport& operator<<(const std::string& s);
+
+  commport& operator>>(char& c);
+  // A token of at most TokenMax - 1 bytes; the rest of a longer token stays
+  // in the ring.  The token also ends when no byte comes within the time-out.
+  commport& operator>>(char* s);
+  commport& operator>>(int& v);
+  commport& operator>>(long& v);
+  commport& operator>>(double& v);
+  static constexpr std::size_t TokenMax = 128;
+  // The token reader with an explicit capacity (including the NUL).
+  commport& readtoken(char* s, std::size_t cap);
+
+  // Why the last open failed ("COM1 /dev/ttyS0: permission denied"), or "".
+  const std::string& lasterror() const { return LastError; }
+  // The name of the line's far end when it has one ("/dev/pts/7").
+  std::string linename() const;
+
+private:
+  void send(char c);
+  void sendtext(const char* s);
+  bool waitbyte();              // waits up to the time-out for a byte
+  void flushout();              // start writing what << collected
+  // Writes until there is room (or, with `all`, until everything is out),
+  // up to the deadline.
+  bool drain(long deadline_ms, bool all = false);
+  void applysettings();
+  void report(const std::string& text);
+
+  std::string LastError;
+  unsigned Divisor = 48;
+  bool BreakOn = false;
+  int LastModem = 0;            // modem lines at the last modstatus()
+  bool PendingOut = false;      // << collected bytes since the last flushout
+};

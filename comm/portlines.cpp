@@ -1,0 +1,20 @@
+#include "comm/portlines.h"
+
+#include <mutex>
+
+namespace {
+std::mutex g_mx;
+std::string g_lines[4] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+}  // namespace
+
+void set_port_line(int port, const std::string& line) {
+  if (port < 1 || port > 4) return;
+  std::lock_guard<std::mutex> g(g_mx);
+  g_lines[port - 1] = line;
+}
+
+std::string port_line(int port) {
+  if (port < 1 || port > 4) port = 1;
+  std::lock_guard<std::mutex> g(g_mx);
+  return g_lines[port - 1];
+}

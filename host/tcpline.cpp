@@ -1,0 +1,103 @@
+#include "host/tcpline.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+constexpr int kConnectMs = 15000;
+
+// Connects one address, sleeping on the socket for at most kConnectMs.
+int connect_one(const addrinfo* a, int& err) {
+  int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
+  if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+    if (errno != EINPROGRESS) {
+      err = errno;
+      ::close(fd);
+      return -1;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    int r = ::poll(&p, 1, kConnectMs);
+    int soerr = 0;
+    socklen_t len = sizeof soerr;
+    if (r <= 0) {
+      soerr = ETIMEDOUT;
+    } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len) != 0) {
+      soerr = errno;
+    }
+    if (soerr != 0) {
+      err = soerr;
+      ::close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+}  // namespace
+
+std::unique_ptr<line> tcpline::open(const std::string& hostport, std::string& error) {
+  std::string host, port;
+  if (!hostport.empty() && hostport[0] == '[') {
+    auto close = hostport.find(']');
+    if (close != std::string::npos && close + 1 < hostport.size() && hostport[close + 1] == ':') {
+      host = hostport.substr(1, close - 1);
+      port = hostport.substr(close + 2);
+    }
+  } else {
+    auto colon = hostport.rfind(':');
+    if (colon != std::string::npos) {
+      host = hostport.substr(0, colon);
+      port = hostport.substr(colon + 1);
+    }
+  }
+  if (host.empty() || port.empty()) {
+    error = "expected tcp:HOST:PORT";
+    return nullptr;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* res = nullptr;
+  int g = getaddrinfo(host.c_str(), port.c_str(), &hints, &res);
+  if (g != 0) {
+    error = (g == EAI_SYSTEM) ? reason(errno) : std::string("cannot find ") + host + ": " + gai_strerror(g);
+    return nullptr;
+  }
+  int err = ECONNREFUSED;
+  int fd = -1;
+  for (addrinfo* a = res; a && fd < 0; a = a->ai_next) fd = connect_one(a, err);
+  freeaddrinfo(res);
+  if (fd < 0) {
+    error = reason(err);
+    return nullptr;
+  }
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  std::unique_ptr<tcpline> l(new tcpline);
+  l->fd_ = fd;
+  l->name_ = host + ":" + port;
+  return l;
+}
+
+long tcpline::write(const void* buf, std::size_t n) {
+  if (fd_ < 0) return -1;
+  ssize_t r = ::send(fd_, buf, n, MSG_NOSIGNAL);
+  if (r > 0) return r;
+  if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+  return -1;
+}
+
+}  // namespace host
