@@ -281,9 +281,15 @@ void put_glyph(long long x, long long y, unsigned char ch, int fg, int bg) {
     }
 }
 
+// A block's header holds width-1 and height-1 in 16 bits each, so a box is
+// taken at most 65536 pixels wide and high, from its top left corner; the
+// size computed here is exactly what getimage() writes.
+constexpr long long kMaxSide = 65536;
+
+long long side(long long a, long long b) { return std::min(std::llabs(b - a) + 1, kMaxSide); }
+
 uint64_t block_size(long long l, long long t, long long r, long long b) {
-  uint64_t w = static_cast<uint64_t>(std::llabs(r - l)) + 1;
-  uint64_t h = static_cast<uint64_t>(std::llabs(b - t)) + 1;
+  const uint64_t w = static_cast<uint64_t>(side(l, r)), h = static_cast<uint64_t>(side(t, b));
   return 4 + h * 4 * ((w + 7) / 8);
 }
 
@@ -595,15 +601,14 @@ unsigned imagesize(int left, int top, int right, int bottom) {
 }
 
 uint32_t imagesize_full(int left, int top, int right, int bottom) {
-  uint64_t n = block_size(left, top, right, bottom);
-  return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
+  return static_cast<uint32_t>(block_size(left, top, right, bottom));  // at most 2^31 + 4
 }
 
 void getimage(int left, int top, int right, int bottom, void* bitmap) {
   if (!bitmap) return;
-  long long l = std::min(left, right), r = std::max(left, right);
-  long long t = std::min(top, bottom), b = std::max(top, bottom);
-  const long long w = r - l + 1, h = b - t + 1;
+  const long long l = std::min(left, right), t = std::min(top, bottom);
+  const long long w = side(left, right), h = side(top, bottom);
+  const long long r = l + w - 1, b = t + h - 1;
   const size_t bpl = static_cast<size_t>((w + 7) / 8);
   uint8_t* out = static_cast<uint8_t*>(bitmap);
   const uint16_t wm1 = static_cast<uint16_t>(w - 1), hm1 = static_cast<uint16_t>(h - 1);

@@ -587,7 +587,10 @@ TEST(ImageSize, ValuesAndTheCap) {
     EXPECT_EQ(imagesize_full(c.l, c.t, c.r, c.b), c.full);
     EXPECT_EQ(imagesize(c.l, c.t, c.r, c.b), c.full > 65535 ? 65535u : c.full);
   }
-  EXPECT_EQ(imagesize_full(INT_MIN, INT_MIN, INT_MAX, INT_MAX), UINT32_MAX);
+  // A block's header holds 16-bit sides, so a box counts at most 65536 by 65536.
+  EXPECT_EQ(imagesize_full(INT_MIN, INT_MIN, INT_MAX, INT_MAX), 4u + 65536u * 4 * 8192);
+  EXPECT_EQ(imagesize_full(0, 0, 65535, 0), 4u + 4 * 8192);
+  EXPECT_EQ(imagesize_full(0, 0, 65536, 0), 4u + 4 * 8192);
 }
 
 TEST_F(Gfx, BlockLayoutIsPlanesEightFourTwoOne) {
@@ -682,6 +685,12 @@ TEST_F(Gfx, BlocksAreClippedAtTheSurfaceEdges) {
   std::vector<uint8_t> edge(imagesize(-4, -4, 3, 3) + 16, 0xEE);
   getimage(-4, -4, 3, 3, edge.data());
   EXPECT_EQ(edge[imagesize(-4, -4, 3, 3)], 0xEE) << "nothing written past the block";
+  // A box wider than a block can describe is taken 65536 wide, in exactly the counted size.
+  std::vector<uint8_t> wide(imagesize_full(0, 0, 70000, 0) + 16, 0xEE);
+  getimage(0, 0, 70000, 0, wide.data());
+  EXPECT_EQ(wide[0], 0xFF);
+  EXPECT_EQ(wide[1], 0xFF);
+  EXPECT_EQ(wide[imagesize_full(0, 0, 70000, 0)], 0xEE);
   cleardevice();
   putimage(10, 10, edge.data(), COPY_PUT);
   EXPECT_EQ(count(CYAN), 16);
@@ -747,6 +756,15 @@ TEST_F(Gfx, PngIsReadBackByAnIndependentDecoder) {
     setfillstyle(SOLID_FILL, c);
     bar(c * 40, 0, c * 40 + 39, 479);
   }
+  // Noise and text below the bars give the compressor literals and short matches.
+  uint32_t seed = 12345;
+  for (int y = 400; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      putpixel(x, y, (seed >> 16) & 15);
+    }
+  setcolor(WHITE);
+  for (int y = 0; y < 400; y += 9) outtextxy(y % 37, y, "The quick brown fox jumps over the lazy dog 0123456789");
   putpixel(639, 479, YELLOW);
   TempDir dir;
   const auto png = dir.path / "shot.png";
