@@ -1,0 +1,585 @@
+// The terminal window: cells, cursor block, scrolling and scroll-back.
+#include "term/textplane.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "gui/gmouse.h"
+#include "gui/keyboard.h"
+#include "host/graphics.h"
+
+namespace {
+
+[[noreturn]] void fatal(const char* msg) {
+  closegraph();
+  std::cerr << msg << std::endl;
+  std::exit(1);
+}
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+// ---- mouse bracketing -------------------------------------------------------
+
+textplane::MouseHold::MouseHold(textplane& t) : t_(t) {
+  if (t_.MouseHeld++ == 0) mouse.hide();
+}
+
+textplane::MouseHold::~MouseHold() {
+  if (--t_.MouseHeld == 0) mouse.show();
+}
+
+// ---- construction -------------------------------------------------------------
+
+textplane::textplane(int x, int y, int w, int h, int tc, int bc) : gbase(x, y, w, h, 0) {
+  Cw = textwidth("A");
+  Ch = textheight("A");
+  if (Cw <= 0) Cw = 8;
+  if (Ch <= 0) Ch = 8;
+  LineH = textheight("Aj");
+  if (LineH <= 0) LineH = Ch;
+  // Centred text starts half its width left of the reference point.
+  GlyphDX = (Cw / 2 - 1) - Cw / 2;
+  Cols = w > 0 ? w / Cw : 0;
+  Rows = h > 0 ? h / Ch : 0;
+  if (Cols > 0 && static_cast<long>(Cols) * Rows > 65535) Rows = 65535 / Cols;
+  Scrn = Cols * Rows;
+  Half = Cols * (Rows / 2);
+
+  CsrX = OldX = SavX = x + Cw / 2 - 1;
+  CsrY = OldY = SavY = y + Ch / 2;
+  BkgClr = DefBkgClr = bc;
+  TxtClr = tc;
+  reset_collect();
+
+  SBBSize = static_cast<uint16_t>(Scrn);
+  CurScrn = 0;
+  std::size_t n = Scrn > 0 ? static_cast<std::size_t>(Scrn) : 1;
+  TxtBuf = static_cast<char*>(std::calloc(n, 1));
+  AtrBuf = static_cast<attr*>(std::calloc(n, 1));
+  if (TxtBuf == nullptr || AtrBuf == nullptr) {
+    std::free(TxtBuf);
+    std::free(AtrBuf);
+    TxtBuf = nullptr;
+    AtrBuf = nullptr;
+    fatal("Memory allocatin error in scrollback buffer in textplane.");
+  }
+  move_csr();
+}
+
+textplane::~textplane() {
+  std::free(Buffer);
+  std::free(TxtBuf);
+  std::free(AtrBuf);
+}
+
+// ---- cells --------------------------------------------------------------------
+
+long textplane::cellindex(int col, int row) const {
+  if (col < 0 || col >= Cols || row < 0 || row >= Rows) return -1;
+  long i = static_cast<long>(CurScrn) + static_cast<long>(row) * Cols + col;
+  return i < SBBSize ? i : -1;
+}
+
+void textplane::store(long index, char ch, int fg, int bg) {
+  if (index < 0) return;
+  TxtBuf[index] = ch;
+  AtrBuf[index].Fgd = static_cast<unsigned char>(fg & 15);
+  AtrBuf[index].Bkg = static_cast<unsigned char>(bg & 15);
+  Dirty = true;
+}
+
+int textplane::csrcol() const { return (CsrX - X) / Cw; }
+int textplane::csrrow() const { return (CsrY - Y) / Ch; }
+
+char textplane::cellchar(int col, int row) const {
+  long i = cellindex(col, row);
+  return i < 0 ? 0 : TxtBuf[i];
+}
+
+attr textplane::cellattr(int col, int row) const {
+  long i = cellindex(col, row);
+  return i < 0 ? attr{0, 0} : AtrBuf[i];
+}
+
+std::string textplane::rowtext(int row) const {
+  if (row < 0 || row >= Rows) return std::string();
+  std::string s(static_cast<std::size_t>(Cols), ' ');
+  for (int c = 0; c < Cols; ++c) {
+    char ch = cellchar(c, row);
+    if (ch != 0) s[static_cast<std::size_t>(c)] = ch;
+  }
+  return s;
+}
+
+// ---- drawing ------------------------------------------------------------------
+
+// One cell: its rectangle in the background colour, then the glyph centred on
+// the reference point (which puts it one pixel left of the rectangle).
+void textplane::drawcell(int col, int row, unsigned char ch, int fg, int bg) {
+  const int px = X + col * Cw;
+  const int py = Y + row * Ch;
+  drawchar(px, py, ' ', bg & 15, bg & 15);
+  if (ch != 0) drawchar(px + GlyphDX, py, ch, fg & 15, -1);
+  Dirty = true;
+}
+
+void textplane::drawbufcell(int col, int row) {
+  long i = cellindex(col, row);
+  if (i < 0) return;
+  drawcell(col, row, static_cast<unsigned char>(TxtBuf[i]), AtrBuf[i].Fgd, AtrBuf[i].Bkg);
+}
+
+// The cursor block: black with a white glyph on background 7, white with a
+// black glyph on any other background.
+void textplane::draw_block(int col, int row) {
+  long i = cellindex(col, row);
+  if (i < 0) return;
+  bool grey = AtrBuf[i].Bkg == 7;
+  drawcell(col, row, static_cast<unsigned char>(TxtBuf[i]), grey ? 15 : 0, grey ? 0 : 15);
+}
+
+// What a block drawn on a cell leaves behind once the cell is redrawn: the
+// glyph pixels that fall outside the cell's rectangle.  Within a run the
+// block itself is drawn only at the end; these pixels keep the picture the
+// same as if it had been drawn every time.
+void textplane::block_residue(int col, int row) {
+  long i = cellindex(col, row);
+  if (i < 0) return;
+  unsigned char ch = static_cast<unsigned char>(TxtBuf[i]);
+  if (ch == 0) return;
+  const int colour = AtrBuf[i].Bkg == 7 ? 15 : 0;
+  const int px = X + col * Cw;
+  const int py = Y + row * Ch;
+  const uint8_t* g = gfx::font8x8() + 8 * ch;
+  for (int k = 0; k < 8; ++k) {
+    int x = px + GlyphDX + k;
+    if (x >= px && x < px + Cw) continue;
+    for (int r = 0; r < 8; ++r)
+      if (g[r] & (0x80 >> k)) putpixel(x, py + r, colour);
+  }
+}
+
+void textplane::fillrect(int left, int top, int right, int bottom, int colour) {
+  if (left > right || top > bottom) return;
+  fillsettingstype fs;
+  getfillsettings(&fs);
+  setfillstyle(SOLID_FILL, colour & 15);
+  bar(left, top, right, bottom);
+  setfillstyle(fs.pattern, fs.color);
+  Dirty = true;
+  JustDrawn = -1;
+}
+
+void textplane::erase_cell(int col, int row) {
+  long i = cellindex(col, row);
+  if (i < 0) return;
+  drawchar(X + col * Cw, Y + row * Ch, ' ', BkgClr & 15, BkgClr & 15);
+  store(i, 0, TxtClr, BkgClr);
+  JustDrawn = -1;
+}
+
+void textplane::drawscrn(const char* Buffer, const attr* AtrBuf, int lines) {
+  if (Buffer == nullptr || AtrBuf == nullptr || Cols <= 0) return;
+  if (lines > Rows) lines = Rows;
+  if (lines <= 0) return;
+  MouseHold hold(*this);
+  // Each cell's fill starts one pixel left of the cell and covers it whole;
+  // drawn left to right, the next cell's fill covers the last column again.
+  const bool fast = GlyphDX == -1 && Cw == 8 && Ch == 8;
+  for (int i = 0; i < lines; ++i) {
+    const int y = Y + i * Ch;
+    const char* t = Buffer + static_cast<long>(i) * Cols;
+    const attr* a = AtrBuf + static_cast<long>(i) * Cols;
+    for (int j = 0; j < Cols; ++j) {
+      const unsigned char ch = static_cast<unsigned char>(t[j]);
+      const int fg = a[j].Fgd, bg = a[j].Bkg;
+      const int x = X + j * Cw;
+      if (fast) {
+        if (j == Cols - 1) drawchar(x, y, ' ', bg, bg);
+        if (ch != 0)
+          drawchar(x - 1, y, ch, fg, bg);
+        else
+          drawchar(x - 1, y, ' ', bg, bg);
+      } else {
+        fillsettingstype fs;
+        getfillsettings(&fs);
+        setfillstyle(SOLID_FILL, bg);
+        bar(x - 1, y, x + Cw - 1, y + Ch - 1);
+        setfillstyle(fs.pattern, fs.color);
+        if (ch != 0) drawchar(x + GlyphDX, y, ch, fg, -1);
+      }
+    }
+  }
+  Dirty = true;
+  JustDrawn = -1;
+}
+
+// ---- the cursor ---------------------------------------------------------------
+
+void textplane::move_csr() {
+  // Nothing changed since the block was drawn here: redrawing it is a no-op.
+  if (!Dirty && CsrShwn && ShowCsr && OldX == CsrX && OldY == CsrY && (BlockDrawn || InRun))
+    return;
+  if (!CsrShwn && !ShowCsr) {
+    Dirty = false;
+    JustDrawn = -1;
+    return;
+  }
+  MouseHold hold(*this);
+  if (CsrShwn) {
+    const int oc = (OldX - X) / Cw, orow = (OldY - Y) / Ch;
+    // The cell just printed already shows exactly what the buffers hold.
+    if (JustDrawn != static_cast<long>(orow) * Cols + oc) drawbufcell(oc, orow);
+    CsrShwn = 0;
+    BlockDrawn = false;
+  }
+  if (ShowCsr) {
+    if (InRun) {
+      block_residue(csrcol(), csrrow());
+    } else {
+      draw_block(csrcol(), csrrow());
+      BlockDrawn = true;
+    }
+    CsrShwn = 1;
+    OldX = CsrX;
+    OldY = CsrY;
+  }
+  Dirty = false;
+  JustDrawn = -1;
+}
+
+void textplane::finish_run() {
+  if (CsrShwn && !BlockDrawn) {
+    MouseHold hold(*this);
+    draw_block((OldX - X) / Cw, (OldY - Y) / Ch);
+    BlockDrawn = true;
+    Dirty = false;
+  }
+}
+
+// ---- the plain printer --------------------------------------------------------
+
+void textplane::Print_Char(char c) {
+  MouseHold hold(*this);
+  const int col = csrcol(), row = csrrow();
+  switch (static_cast<unsigned char>(c)) {
+    case 8:
+      if (CsrX > X + Cw / 2 + 1) {
+        CsrX -= Cw;
+        erase_cell(csrcol(), row);
+      }
+      break;
+    case 9: CsrX += 5 * Cw; break;
+    case 10: CsrY += LineH; break;
+    case 13: CsrX = X + Cw / 2 - 1; break;
+    case 127: erase_cell(col, row); break;
+    default: {
+      long i = cellindex(col, row);
+      if (i >= 0) {
+        drawcell(col, row, static_cast<unsigned char>(c), TxtClr, BkgClr);
+        store(i, c, TxtClr, BkgClr);
+        JustDrawn = static_cast<long>(row) * Cols + col;
+      }
+      CsrX += Cw;
+      break;
+    }
+  }
+  if (CsrX >= X + Width - Cw / 2) {
+    CsrX = X + Cw / 2 - 1;
+    CsrY += LineH;
+  }
+  if (CsrY > Y + Height - Ch / 2) scroll();
+  move_csr();
+}
+
+void textplane::shift_out(int cells) {
+  if (cells <= 0 || cells > SBBSize) return;
+  const std::size_t keep = SBBSize - static_cast<std::size_t>(cells);
+  std::memmove(TxtBuf, TxtBuf + cells, keep);
+  std::memmove(AtrBuf, AtrBuf + cells, keep);
+  std::memset(TxtBuf + keep, 0, static_cast<std::size_t>(cells));
+  std::memset(static_cast<void*>(AtrBuf + keep), 0, static_cast<std::size_t>(cells));
+}
+
+// Half a screen up: the view moves on by H cells in the scroll-back buffer,
+// dropping the oldest H cells when the buffer is full.
+void textplane::scroll() {
+  if (Half > 0) {
+    CurScrn = static_cast<uint16_t>(CurScrn + Half);
+    const uint16_t limit = static_cast<uint16_t>(SBBSize - Half - SBBSize % Half);
+    if (CurScrn >= limit) {
+      shift_out(Half);
+      CurScrn = static_cast<uint16_t>(CurScrn - Half);
+    }
+    // With an odd number of rows in a small buffer the rule above can leave
+    // the visible screen running past the end; drop more until it fits.
+    while (CurScrn + Scrn > SBBSize && CurScrn >= Half) {
+      shift_out(Half);
+      CurScrn = static_cast<uint16_t>(CurScrn - Half);
+    }
+  } else if (Scrn > 0) {  // a single row: nothing to keep
+    std::memset(TxtBuf + CurScrn, 0, static_cast<std::size_t>(Scrn));
+    std::memset(static_cast<void*>(AtrBuf + CurScrn), 0, static_cast<std::size_t>(Scrn));
+  }
+  drawscrn(TxtBuf + CurScrn, AtrBuf + CurScrn, Rows);
+  int row = Rows - Rows / 2;
+  if (row > Rows - 1) row = Rows - 1;
+  if (row < 0) row = 0;
+  CsrY = Y + row * Ch + Ch / 2;
+}
+
+// ---- erasures shared by the decoders -----------------------------------------
+
+void textplane::erase_display(int n) {
+  const int row = csrrow();
+  long from = 0, to = Scrn;  // cells [from, to) of the visible screen
+  if (n == 2) {
+    fillrect(X, Y, X + Width - 1, Y + Height - 1, BkgClr);
+    CsrX = X + Cw / 2 - 1;
+    CsrY = Y + Ch / 2;
+  } else if (n == 1) {
+    fillrect(X, Y, X + Width - 1, CsrY + Ch / 2 - 1, BkgClr);
+    to = static_cast<long>(row + 1) * Cols;
+  } else {
+    fillrect(X, CsrY - Ch / 2, X + Width - 1, Y + Height - 1, BkgClr);
+    from = static_cast<long>(row) * Cols;
+  }
+  if (from < 0) from = 0;
+  if (to > Scrn) to = Scrn;
+  for (long k = from; k < to; ++k) {
+    long i = CurScrn + k;
+    if (i >= SBBSize) break;
+    TxtBuf[i] = 0;
+    AtrBuf[i].Bkg = static_cast<unsigned char>(BkgClr & 15);
+  }
+  Dirty = true;
+}
+
+void textplane::erase_line(int n) {
+  const int row = csrrow(), col = csrcol();
+  const int top = Y + row * Ch, bottom = top + Ch - 1;
+  int from = 0, to = Cols;  // columns [from, to)
+  if (n == 2) {
+    CsrX = X + Cw / 2 - 1;
+    fillrect(X, top, X + Width - 1, bottom, BkgClr);
+  } else if (n == 1) {
+    fillrect(X, top, CsrX + Cw / 2, bottom, BkgClr);
+    to = col + 1;
+  } else {
+    fillrect(CsrX + Cw / 2 + 1, top, X + Width - 1, bottom, BkgClr);
+    from = col;
+  }
+  for (int c = from < 0 ? 0 : from; c < to && c < Cols; ++c) {
+    long i = cellindex(c, row);
+    if (i < 0) continue;
+    TxtBuf[i] = 0;
+    AtrBuf[i] = attr{0, 0};
+  }
+  Dirty = true;
+}
+
+// ---- whole-window operations -------------------------------------------------
+
+void textplane::show() {
+  MouseHold hold(*this);
+  if (Buffer != nullptr) {
+    putimage(X, Y, Buffer, COPY_PUT);
+    std::free(Buffer);
+    Buffer = nullptr;
+    Dirty = true;
+    JustDrawn = -1;
+  } else {
+    fillrect(X, Y, X + Width - 1, Y + Height - 1, BkgClr);
+  }
+  reset_collect();
+  isShown = 1;
+  move_csr();
+}
+
+// The window image is kept in one block sized without the 64 KB cap of a
+// classic image block, so any window fits.
+void textplane::hide() {
+  MouseHold hold(*this);
+  std::free(Buffer);
+  Buffer = nullptr;
+  if (Width > 0 && Height > 0) {
+    uint32_t size = imagesize_full(X, Y, X + Width - 1, Y + Height - 1);
+    Buffer = static_cast<uint8_t*>(std::malloc(size));
+    if (Buffer == nullptr) fatal("Error allocating memory in textplane::hide.");
+    getimage(X, Y, X + Width - 1, Y + Height - 1, Buffer);
+  }
+  isShown = 0;
+  fillrect(X, Y, X + Width - 1, Y + Height - 1, DefBkgClr);
+  reset_collect();
+}
+
+void textplane::clearwin() {
+  MouseHold hold(*this);
+  fillrect(X, Y, X + Width - 1, Y + Height - 1, BkgClr);
+  for (long k = 0; k < Scrn && CurScrn + k < SBBSize; ++k) {
+    TxtBuf[CurScrn + k] = 0;
+    AtrBuf[CurScrn + k] = attr{0, 0};
+  }
+}
+
+void textplane::gotoxy(int x, int y) {
+  // Negative positions would leave the window; they count as 0.
+  long cx = x < 0 ? 0 : (x > 100000 ? 100000 : x);
+  long cy = y < 0 ? 0 : (y > 100000 ? 100000 : y);
+  CsrY = static_cast<int>(Y + cy * Ch + Ch / 2);
+  CsrX = static_cast<int>(X + cx * Cw + Cw / 2 - 1);
+  pull_back();
+  move_csr();
+}
+
+void textplane::settermem(int t) {
+  TermEm = (t == 1 || t == 2) ? t : 3;
+  TxtClr = 7;
+  BkgClr = 0;
+  reset_collect();
+}
+
+int textplane::setbuffsize(unsigned size) {
+  if (Scrn <= 0) return 1;
+  unsigned long sz = size > 65535u ? 65535u : size;
+  if (sz < static_cast<unsigned long>(Scrn)) sz = static_cast<unsigned long>(Scrn);
+  sz -= sz % static_cast<unsigned long>(Scrn);
+
+  char* t = static_cast<char*>(std::calloc(sz, 1));
+  attr* a = static_cast<attr*>(std::calloc(sz, 1));
+  if (t == nullptr || a == nullptr) {
+    std::free(t);
+    std::free(a);
+    return 0;
+  }
+  unsigned long from = 0;
+  if (CurScrn + static_cast<unsigned long>(Scrn) > sz) {
+    // The view would not fit: keep it and the lines just above it.
+    unsigned long cur = Half > 0 ? ((sz - Scrn) / Half) * Half : 0;
+    from = CurScrn - cur;
+    CurScrn = static_cast<uint16_t>(cur);
+  }
+  unsigned long n = SBBSize - from < sz ? SBBSize - from : sz;
+  std::memcpy(t, TxtBuf + from, n);
+  std::memcpy(static_cast<void*>(a), AtrBuf + from, n);
+  std::free(TxtBuf);
+  std::free(AtrBuf);
+  TxtBuf = t;
+  AtrBuf = a;
+  SBBSize = static_cast<uint16_t>(sz);
+  return 1;
+}
+
+// ---- output -------------------------------------------------------------------
+
+void textplane::feed(char c) {
+  switch (TermEm) {
+    case 1: ANSI_Decode(c); break;
+    case 2: VT100_Decode(c); break;
+    case 3: Print_Char(c); break;
+    default: break;
+  }
+}
+
+void textplane::write(const char* data, std::size_t n) {
+  if (data == nullptr || n == 0) return;
+  MouseHold hold(*this);
+  const bool outer = !InRun;
+  InRun = true;
+  for (std::size_t k = 0; k < n; ++k) feed(data[k]);
+  if (outer) {
+    InRun = false;
+    finish_run();
+  }
+}
+
+textplane& textplane::operator<<(const char& c) {
+  write(&c, 1);
+  return *this;
+}
+
+textplane& textplane::operator<<(const char* s) {
+  if (s != nullptr) write(s, std::strlen(s));
+  return *this;
+}
+
+textplane& textplane::operator<<(const int& i) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%d", i);
+  return *this << static_cast<const char*>(b);
+}
+
+textplane& textplane::operator<<(const long& l) {
+  char b[24];
+  std::snprintf(b, sizeof b, "%ld", l);
+  return *this << static_cast<const char*>(b);
+}
+
+textplane& textplane::operator<<(const double& d) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.7g", d);
+  return *this << static_cast<const char*>(b);
+}
+
+// ---- input from the keyboard -------------------------------------------------
+
+char textplane::peek() {
+  int k = getkey();
+  putbk(k & 0xFF);
+  return static_cast<char>(k & 0xFF);
+}
+
+textplane& textplane::operator>>(char& c) {
+  if (keyhit()) {
+    c = static_cast<char>(getkey() & 0xFF);
+    if (Echo) *this << c;
+  }
+  return *this;
+}
+
+textplane& textplane::readword(char* s, std::size_t size) {
+  if (s == nullptr || size == 0) return *this;
+  while (is_space(peek())) getkey();
+  std::size_t i = 0;
+  while (i + 1 < size && !is_space(peek())) s[i++] = static_cast<char>(getkey() & 0xFF);
+  s[i] = 0;
+  return *this;
+}
+
+// White space skipped, one sign, then up to maxlen characters in all.
+std::string textplane::readtoken(int maxlen, bool (*accept)(char)) {
+  while (is_space(peek())) getkey();
+  std::string s;
+  char c = peek();
+  if (c == '+' || c == '-') s.push_back(static_cast<char>(getkey() & 0xFF));
+  while (static_cast<int>(s.size()) < maxlen && accept(peek()))
+    s.push_back(static_cast<char>(getkey() & 0xFF));
+  return s;
+}
+
+namespace {
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_float_char(char c) {
+  return is_digit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
+}  // namespace
+
+textplane& textplane::operator>>(int& i) {
+  long v = std::strtol(readtoken(8, is_digit).c_str(), nullptr, 10);
+  i = static_cast<int>(v);
+  return *this;
+}
+
+textplane& textplane::operator>>(long& l) {
+  l = std::strtol(readtoken(15, is_digit).c_str(), nullptr, 10);
+  return *this;
+}
+
+textplane& textplane::operator>>(double& d) {
+  d = std::strtod(readtoken(29, is_float_char).c_str(), nullptr);
+  return *this;
+}
