@@ -4,3 +4,10 @@
 
 void ctrlbrk(int (*handler)());
 int setcbrk(int cbrkvalue);
+
+namespace host {
+// Runs the registered handler if Ctrl+Break or SIGINT came since the last
+// call; true when it ran.  Called on the foreground thread only: keyhit()
+// and getkey() call it, and so may any other foreground wait.
+bool run_pending_break();
+}  // namespace host

@@ -7,10 +7,15 @@ namespace host {
 struct DisplayOptions {
   bool headless = false;   // --headless, or no display available
   int scale = 2;
+  // SDL's dummy and offscreen drivers show nothing, so they count as no
+  // display; set this to run the window thread on them anyway (tests).
+  bool allow_dummy = false;
 };
 // Opens the window, or falls back to headless when no display can be opened.
 // Returns true when a window is open.
 bool display_start(const DisplayOptions& opts);
 void display_stop();
 bool display_is_headless();
+// Frames presented since the window opened (0 when headless).
+unsigned long display_frames();
 }  // namespace host

@@ -18,4 +18,6 @@ bool wait_activity(uint64_t seen, int timeout_ms);
 // window being closed).  The main loop checks it each pass.
 void request_exit(int status);
 bool exit_requested(int* status);
+// Forgets an exit request (for a program that declined it, and for tests).
+void clear_exit_request();
 }  // namespace host

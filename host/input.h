@@ -35,3 +35,40 @@ void set_pointer_shape(const unsigned int* masks32, int hot_x, int hot_y);
 // registered with ctrlbrk (host/ctrlbrk.h) on the foreground's next poll.
 void raise_break();
 }  // namespace host
+
+// ---- more of the mouse driver, for gmouse, the display and scripts ----------
+namespace host {
+// Moves the pointer on the program's behalf (clamped, not counted as motion);
+// the window moves the system pointer along.  warp_serial() counts the moves.
+void warp_mouse(int x, int y);
+uint64_t warp_serial();
+void mouse_bounds(int* left, int* right, int* top, int* bottom);
+// Resets what the driver's reset resets: bounds to the surface, pointer
+// hidden, no exclusion area, no event routine, motion counters cleared.
+void reset_mouse();
+
+// The exclusion area: the pointer is not drawn while its position is inside.
+void set_pointer_exclusion(int left, int right, int top, int bottom);
+void clear_pointer_exclusion();
+
+struct PointerState {
+  bool visible;        // shown and outside the exclusion area
+  int x, y;            // position of the hot spot
+  int hot_x, hot_y;
+  uint16_t screen[16];  // AND mask, bit 15 leftmost
+  uint16_t cursor[16];  // XOR mask
+};
+PointerState pointer_state();
+uint64_t pointer_serial();   // moves whenever pointer_state() may have changed
+
+// The driver's event routine: called on the producing thread, outside any
+// lock, with the conditions of `mask` that happened (bit 0 motion, 1 left
+// pressed, 2 left released, 3 right pressed, 4 right released, 5 middle
+// pressed, 6 middle released), the buttons and the position.
+using MouseEventRoutine = void (*)(int cond, int btns, int x, int y);
+void set_mouse_event_routine(unsigned mask, MouseEventRoutine routine);
+
+// How many times mouse_state() has been read: lets a script hold a button
+// until the program has seen it.
+uint64_t mouse_reads();
+}  // namespace host

@@ -1,0 +1,16 @@
+// Composing a frame for the window: the index surface through the palette,
+// with the mouse pointer laid over it.  The surface itself is never touched.
+#pragma once
+
+#include <cstdint>
+
+#include "host/input.h"
+
+namespace host {
+// Converts the w by h colour indices at `src` into 0xRRGGBB pixels at `dst`
+// (w * h of them) through `palette`, then applies the pointer where it is
+// visible: screen mask AND, cursor mask XOR on the colour index, the hot spot
+// at (p.x, p.y), clipped to the frame.
+void compose_frame(const uint8_t* src, int w, int h, const PointerState& p,
+                   const uint32_t* palette, uint32_t* dst);
+}  // namespace host
