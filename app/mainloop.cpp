@@ -1,0 +1,226 @@
+#include "app/mainloop.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "app/dosshell.h"
+#include "app/keytable.h"
+#include "app/mainmenus.h"
+#include "comm/commport.h"
+#include "gui/gmouse.h"
+#include "gui/keyboard.h"
+#include "gui/menubar.h"
+#include "gui/screen.h"
+#include "gui/statbar.h"
+#include "host/clock.h"
+#include "host/events.h"
+#include "term/textplane.h"
+
+ZmodemReceiver zmodem_receiver = nullptr;
+
+namespace {
+
+constexpr char ESC = 0x1B;
+constexpr char CAN = 0x18;
+// Longest sleep of an idle loop; anything that arrives wakes it at once.
+constexpr int kIdleWaitMs = 1000;
+
+int toggled(int v) { return v == 0 ? 1 : 0; }
+
+}  // namespace
+
+mainloop::mainloop(commport& comm, textplane& wind, menubar* menu, statbar* stat, DEFAULTS& cur,
+                   DEFAULTS& tmp)
+    : COMM(comm), MainWind(wind), MainMenu(menu), StatPnl(stat), CurStat(cur), TmpStat(tmp) {}
+
+int mainloop::run() {
+  while (Exit == 0) {
+    uint64_t seen = host::activity();
+    int st = 0;
+    if (host::exit_requested(&st)) {
+      Status = st;
+      break;
+    }
+    if (!pass()) host::wait_activity(seen, kIdleWaitMs);
+  }
+  return Status;
+}
+
+bool mainloop::pass() {
+  bool busy = false;
+
+  // 1-2: the menu bar, and at most one command chosen there.
+  if (MainMenu) {
+    MainMenu->checkforevent();
+    int cmd = commandfor(MainMenu->lastevntmenu(), MainMenu->lastevntitem());
+    if (cmd != CMD_NONE) {
+      command(cmd);
+      busy = true;
+    }
+  }
+
+  // 3: one key; a pending Alt+letter of a menu title is the menu bar's.
+  if (keyhit() && !(MainMenu && MainMenu->htkypressed())) {
+    InInt = getkey();
+    busy = true;
+    int cmd = commandforkey(InInt);
+    if (cmd != CMD_NONE) {
+      command(cmd);
+      return true;  // a hot key ends the pass
+    }
+    sendmacro(InInt);
+  }
+
+  // 4: one received byte.
+  if (!COMM.bufferempty()) {
+    COMM >> InChar;
+    received(InChar);
+    busy = true;
+  }
+  return busy;
+}
+
+void mainloop::sendmacro(int code) {
+  std::string Outs = expand_macro(code, CurStat.OLft == 1);
+  if (Outs.empty()) return;
+  COMM << Outs;
+  if (CurStat.Duplex == 1)
+    for (char c : Outs) MainWind << c;
+}
+
+void mainloop::received(char c) {
+  MainWind << c;
+
+  // The cursor-position request ESC[6n of the ANSI emulation.
+  if (c == ESC && CurStat.Term == 1) Escc = 4;
+  if (Escc > 0) {
+    Escs[4 - Escc] = c;
+    --Escc;
+    if (Escc == 0 && Escs[1] == '[' && Escs[2] == '6' && Escs[3] == 'n') {
+      Escs[2] = Escs[3] = 0;  // answered once
+      // The reply reports where the cursor really is, rows and columns from 1.
+      char reply[32];
+      std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", MainWind.csrrow() + 1,
+                    MainWind.csrcol() + 1);
+      COMM << reply;
+    }
+  }
+
+  // The start of a Zmodem download: '*', CAN, 'B', '0', '0'.
+  if (c == '*' && COMM.peek() == CAN) Rzsc = 5;
+  if (Rzsc > 0) {
+    Rzstr[5 - Rzsc] = c;
+    --Rzsc;
+    if (Rzsc == 0 && Rzstr[2] == 'B' && Rzstr[3] == '0' && Rzstr[4] == '0') {
+      Rzstr[2] = Rzstr[3] = 0;
+      if (zmodem_receiver) zmodem_receiver(COMM, CurStat);
+    }
+  }
+
+  if (c == '\r' && CurStat.ILft == 1) MainWind << '\n';
+}
+
+void mainloop::reloadstatus() {
+  if (!StatPnl) return;
+  StatPnl->setparms(CurStat.Parity, CurStat.DataB, CurStat.StopB);
+  StatPnl->setbaud(static_cast<unsigned>(CurStat.Baud));
+  StatPnl->setterm(CurStat.Term);
+  StatPnl->setduplx(CurStat.Duplex);
+  StatPnl->setlfi(CurStat.ILft);
+  StatPnl->setlfo(CurStat.OLft);
+  StatPnl->show();
+}
+
+void mainloop::hangup() {
+  COMM << "+++";
+  delay(2000);
+  COMM << "ATH0\r\n";
+  COMM.setrts(0);
+  delay(2000);
+  COMM.setrts(1);
+  COMM.flush();
+}
+
+void mainloop::saveconfig() { write_defaults(kConfigFile, CurStat); }
+
+void mainloop::loadconfig() {
+  if (read_defaults(kConfigFile, TmpStat)) CurStat = TmpStat;
+  reloadstatus();
+}
+
+void mainloop::shell() {
+  // Without a terminal of our own the shell opens in a window of the desktop
+  // and the screen can stay as it is.
+  bool own_terminal = shell_has_terminal();
+  if (own_terminal) {
+    mouse.hide();
+    SCREEN.close();
+    std::cout << "  Type 'Exit' and press [Enter] to return to VYX-Term.\n\n" << std::flush;
+  }
+  std::string why;
+  bool ran = run_dos_shell(why);
+  if (own_terminal) {
+    SCREEN.init(2);
+    if (MainMenu) MainMenu->show();
+    if (StatPnl) StatPnl->show();
+    MainWind.drawscrn(MainWind.gettxt() + MainWind.getscrnptr(),
+                      MainWind.getatr() + MainWind.getscrnptr(), 55);
+    mouse.init();
+    mouse.arm();
+    mouse.show();
+  }
+  if (!ran) {
+    std::cerr << why << std::endl;
+    std::string shown = "\r\n" + why + "\r\n";
+    for (char ch : shown) MainWind << ch;
+  }
+}
+
+void mainloop::command(int cmd) {
+  switch (cmd) {
+    case CMD_SHELL:
+      shell();
+      break;
+    case CMD_QUIT:
+      // The confirmation dialog joins here once it exists; until then Quit
+      // ends the program at once.
+      Exit = 1;
+      break;
+    case CMD_HANGUP:
+      hangup();
+      break;
+    case CMD_TOGGLE_DUPLEX:
+      CurStat.Duplex = toggled(CurStat.Duplex);
+      if (StatPnl) {
+        StatPnl->setduplx(CurStat.Duplex);
+        StatPnl->show();
+      }
+      break;
+    case CMD_TOGGLE_INLF:
+      CurStat.ILft = toggled(CurStat.ILft);
+      if (StatPnl) {
+        StatPnl->setlfi(CurStat.ILft);
+        StatPnl->show();
+      }
+      break;
+    case CMD_TOGGLE_OUTLF:
+      CurStat.OLft = toggled(CurStat.OLft);
+      if (StatPnl) {
+        StatPnl->setlfo(CurStat.OLft);
+        StatPnl->show();
+      }
+      break;
+    case CMD_SAVE_CONFIG:
+      saveconfig();
+      break;
+    case CMD_LOAD_CONFIG:
+      loadconfig();
+      break;
+    // The dialogs, transfers, dialer and viewer join here as they are built:
+    // send, receive, screen shot, manual dial, dialing list, scroll-back view
+    // and setup, port, baud, misc parameters, terminal, directories, key mapping.
+    default:
+      break;
+  }
+}

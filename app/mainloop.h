@@ -1,0 +1,60 @@
+// The terminal's main loop: each pass looks at the menu bar, the keyboard and
+// the port's receive ring, in that order, and handles at most one menu
+// command, one key and one received byte.  A pass that finds nothing sleeps
+// until something happens.
+#pragma once
+
+#include <string>
+
+#include "app/defaults.h"
+
+class commport;
+class textplane;
+class menubar;
+class statbar;
+
+// Runs a Zmodem download that the remote side started; set by the transfer
+// code (and by tests).  Null: the detector sees the start and does nothing.
+using ZmodemReceiver = int (*)(commport& COMM, DEFAULTS& CurStat);
+extern ZmodemReceiver zmodem_receiver;
+
+class mainloop {
+ public:
+  // `menu` and `stat` may be null (a loop without a menu bar or status bar).
+  mainloop(commport& comm, textplane& wind, menubar* menu, statbar* stat, DEFAULTS& cur,
+           DEFAULTS& tmp);
+
+  // Runs passes until Exit is set or an exit is requested from outside the
+  // loop (host::request_exit); returns the status of such a request, else 0.
+  int run();
+  // One pass; false when it found nothing to do.
+  bool pass();
+
+  // The pieces of a pass, also used by the commands.
+  void command(int cmd);             // a MainCommand of app/mainmenus.h
+  void sendmacro(int code);          // the key-macro of a key code
+  void received(char c);             // one byte read from the port
+  void reloadstatus();               // every status-bar field from CurStat, then show
+  void hangup();
+  void shell();
+  void saveconfig();
+  void loadconfig();
+
+  int Exit = 0;
+
+ private:
+  commport& COMM;
+  textplane& MainWind;
+  menubar* MainMenu;
+  statbar* StatPnl;
+  DEFAULTS& CurStat;
+  DEFAULTS& TmpStat;
+
+  int InInt = 0;
+  char InChar = 0;
+  char Escs[4] = {};
+  int Escc = 0;
+  char Rzstr[6] = {};
+  int Rzsc = 0;
+  int Status = 0;
+};

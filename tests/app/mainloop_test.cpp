@@ -1,0 +1,243 @@
+// The main loop on real lines: programs on pseudo-terminals (exec: lines)
+// play the remote side, keys come through the real input queue.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/defaults.h"
+#include "app/keytable.h"
+#include "app/mainloop.h"
+#include "app/mainmenus.h"
+#include "app/startup.h"
+#include "comm/commport.h"
+#include "comm/portlines.h"
+#include "gui/keyboard.h"
+#include "host/clock.h"
+#include "host/ctrlbrk.h"
+#include "host/events.h"
+#include "host/input.h"
+#include "term/textplane.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kAltP = 0x119;  // Toggle Duplex
+constexpr int kF1 = 315;
+
+// One terminal session: a port on an exec: line, the main window and a loop.
+class Session {
+ public:
+  explicit Session(const std::string& remote, int term = 1) {
+    set_port_line(1, "exec:" + remote);
+    cur = builtin_defaults();
+    cur.Term = term;
+    tmp = cur;
+    COMM = std::make_unique<commport>(1, 2400, 0, 8, 1);
+    wind = std::make_unique<textplane>(0, 17, 640, 445, 15, 0);
+    wind->show();
+    wind->settermem(term);
+    wind->setcsr(1);
+    loop = std::make_unique<mainloop>(*COMM, *wind, nullptr, nullptr, cur, tmp);
+  }
+  ~Session() {
+    loop.reset();
+    COMM.reset();
+    wind.reset();
+  }
+
+  // Runs passes, sleeping when one finds nothing, until `done` or the limit.
+  template <class Pred>
+  bool run_until(Pred done, int limit_ms = 5000) {
+    uint32_t end = millis() + static_cast<uint32_t>(limit_ms);
+    while (static_cast<int32_t>(end - millis()) > 0) {
+      uint64_t seen = host::activity();
+      if (done()) return true;
+      if (!loop->pass()) host::wait_activity(seen, 50);
+    }
+    return done();
+  }
+  bool shows(const std::string& text, int limit_ms = 5000) {
+    return run_until([&] { return screen_text().find(text) != std::string::npos; }, limit_ms);
+  }
+  std::string screen_text() const {
+    std::string s;
+    for (int r = 0; r < wind->getrows(); ++r) s += wind->rowtext(r) + "\n";
+    return s;
+  }
+
+  DEFAULTS cur, tmp;
+  std::unique_ptr<commport> COMM;
+  std::unique_ptr<textplane> wind;
+  std::unique_ptr<mainloop> loop;
+};
+
+class MainLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::clear_keys();
+    while (putbk(0) == 0 && keyhit()) getkey();  // nothing left in the push-back slot
+    Set_Ttable();
+    zmodem_receiver = nullptr;
+  }
+};
+
+// The remote side prints what it receives in hexadecimal after n bytes.
+std::string hex_of_next(int n) {
+  return "head -c " + std::to_string(n) + " | od -An -tx1 | tr -s ' ' | tr -d '\\n'; printf '|'";
+}
+
+TEST_F(MainLoop, CursorPositionRequestIsAnsweredOnceWithTheRealPosition) {
+  // "ab" puts the cursor in column 3 of row 1; the bytes after the request
+  // would each repeat the answer if the capture were not cleared.  The '#'
+  // typed afterwards is the seventh byte the remote side waits for.
+  Session s("printf 'ab\\033[6nxy'; head -c 7 | tr '\\033' E; printf '|'");
+  ASSERT_TRUE(s.shows("abxy"));
+  host::push_key('#');
+  EXPECT_TRUE(s.shows("E[1;3R#|")) << s.screen_text();
+}
+
+TEST_F(MainLoop, CursorPositionFollowsTheCursor) {
+  Session s("printf '\\r\\n\\r\\n12345\\033[6\\033[6n'; head -c 6 | tr '\\033' E; printf '|'");
+  // The second ESC restarts the capture; the answer comes after the final n.
+  EXPECT_TRUE(s.shows("E[3;6R|")) << s.screen_text();
+}
+
+TEST_F(MainLoop, NoAnswerOutsideTheAnsiEmulation) {
+  Session s("printf 'q\\033[6n'; sleep 0.3; printf 'z'; head -c 1 | tr '\\033' E; printf '|'", 3);
+  ASSERT_TRUE(s.shows("z"));
+  host::push_key('#');
+  EXPECT_TRUE(s.shows("#|")) << s.screen_text();
+  EXPECT_EQ(s.screen_text().find("E["), std::string::npos);
+}
+
+int zmodem_calls = 0;
+int record_zmodem(commport& port, DEFAULTS& cur) {
+  ++zmodem_calls;
+  // The rest of the header is left in the ring for the receiver.
+  char c = 0;
+  port >> c;
+  EXPECT_EQ(c, '\r');
+  EXPECT_EQ(cur.Term, 1);
+  return 1;
+}
+
+TEST_F(MainLoop, ZmodemStartCallsTheReceiver) {
+  zmodem_calls = 0;
+  zmodem_receiver = record_zmodem;
+  Session s("printf 'rz\\r**\\030B00\\r'; sleep 0.2; printf '*\\030A00 *\\030xB00 done'; sleep 5");
+  ASSERT_TRUE(s.shows("done"));
+  EXPECT_EQ(zmodem_calls, 1);
+}
+
+TEST_F(MainLoop, MacroWithOutgoingLineFeedAndHalfDuplex) {
+  std::strcpy(KeyTable + kF1 * kKeyEntrySize, "ATZ\r");
+  Session s(hex_of_next(5));
+  s.cur.OLft = 1;
+  s.cur.Duplex = 1;
+  host::push_key(kF1);
+  EXPECT_TRUE(s.shows(" 41 54 5a 0d 0a|")) << s.screen_text();
+  EXPECT_EQ(s.wind->rowtext(0).substr(0, 3), "ATZ");  // the local echo, then CR LF
+}
+
+TEST_F(MainLoop, IncomingLineFeedAfterCarriageReturn) {
+  Session s("printf 'one\\rtwo'; sleep 5");
+  s.cur.ILft = 1;
+  ASSERT_TRUE(s.shows("two"));
+  EXPECT_EQ(s.wind->rowtext(0).substr(0, 3), "one");
+  EXPECT_EQ(s.wind->rowtext(1).substr(0, 3), "two");
+}
+
+TEST_F(MainLoop, HotKeyEndsThePassAndAPlainKeyDoesNot) {
+  Session s("printf 'xy'; " + hex_of_next(1));
+  ASSERT_TRUE(s.run_until([&] { return s.COMM->bufferempty() == 0; }));
+  delay(100);  // both bytes in the ring
+  host::push_key(kAltP);
+  ASSERT_TRUE(keyhit());
+  EXPECT_TRUE(s.loop->pass());
+  EXPECT_EQ(s.cur.Duplex, 1);
+  EXPECT_EQ(s.wind->rowtext(0).substr(0, 2), "  ");  // nothing read from the ring
+  host::push_key('k');
+  ASSERT_TRUE(keyhit());
+  EXPECT_TRUE(s.loop->pass());
+  EXPECT_EQ(s.wind->rowtext(0).substr(0, 2), "kx");  // half duplex echo, then one byte
+  EXPECT_TRUE(s.shows(" 6b|"));
+}
+
+TEST_F(MainLoop, CtrlBreakSendsControlC) {
+  ctrlbrk(hndlbrk);
+  Session s(hex_of_next(1));
+  host::raise_break();
+  EXPECT_TRUE(s.shows(" 03|")) << s.screen_text();
+}
+
+TEST_F(MainLoop, TogglesAndConfigFile) {
+  char tmpl[] = "/tmp/vyxloopXXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  fs::path back = fs::current_path();
+  fs::current_path(dir);
+  {
+    Session s("sleep 5");
+    s.cur.Duplex = 5;
+    s.loop->command(CMD_TOGGLE_DUPLEX);
+    EXPECT_EQ(s.cur.Duplex, 0);
+    s.loop->command(CMD_TOGGLE_DUPLEX);
+    s.loop->command(CMD_TOGGLE_INLF);
+    s.loop->command(CMD_TOGGLE_OUTLF);
+    EXPECT_EQ(s.cur.Duplex, 1);
+    EXPECT_EQ(s.cur.ILft, 1);
+    EXPECT_EQ(s.cur.OLft, 1);
+
+    s.loop->command(CMD_LOAD_CONFIG);  // no file: nothing changes
+    EXPECT_EQ(s.cur.Duplex, 1);
+
+    s.cur.Baud = 38400;
+    std::strcpy(s.cur.SystPath, "/opt/vyx/");
+    s.loop->command(CMD_SAVE_CONFIG);
+    EXPECT_EQ(fs::file_size("VYXTRM.DEF"), 138u);
+    DEFAULTS saved = s.cur;
+    s.cur = builtin_defaults();
+    s.loop->command(CMD_LOAD_CONFIG);
+    EXPECT_EQ(encode_defaults(s.cur), encode_defaults(saved));
+
+    fs::resize_file("VYXTRM.DEF", 137);  // a short file is refused as a whole
+    s.cur.Port = 2;
+    s.loop->command(CMD_LOAD_CONFIG);
+    EXPECT_EQ(s.cur.Port, 2);
+  }
+  fs::current_path(back);
+  fs::remove_all(dir);
+}
+
+TEST_F(MainLoop, QuitEndsTheLoopAndExitRequestsGiveTheirStatus) {
+  Session s("sleep 5");
+  host::push_key(0x12D);  // Alt+X
+  EXPECT_EQ(s.loop->run(), 0);
+  EXPECT_EQ(s.loop->Exit, 1);
+
+  Session t("sleep 5");
+  host::request_exit(7);
+  EXPECT_EQ(t.loop->run(), 7);
+  host::clear_exit_request();
+}
+
+TEST_F(MainLoop, HangUpSequence) {
+  // The remote side answers only after the key typed once the hang-up is
+  // over, since the hang-up empties the receive ring at its end.
+  Session s("x=$(head -c 9 | tr '\\r\\n' 'RN'); head -c 1 >/dev/null; printf '%s|' \"$x\"");
+  uint32_t t0 = millis();
+  s.loop->command(CMD_HANGUP);
+  EXPECT_GE(millis() - t0, 4000u);
+  host::push_key('.');
+  EXPECT_TRUE(s.shows("+++ATH0RN|")) << s.screen_text();
+}
+
+}  // namespace
