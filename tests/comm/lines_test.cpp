@@ -1,0 +1,304 @@
+// The kinds of line a port opens: settings a line really gets, programs on a
+// pseudo-terminal, TCP, hang-up on close, exclusive use and open failures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <termios.h>
+
+#include "comm/commport.h"
+#include "comm/portlines.h"
+#include "tests/comm/peer.h"
+
+using testpeer::fdpeer;
+using testpeer::now_ms;
+using testpeer::ptypair;
+using testpeer::wait_for;
+
+namespace {
+
+std::unique_ptr<commport> open_quiet(int port, const std::string& line, std::string* err = nullptr,
+                                     int baud = 9600) {
+  set_port_line(port, line);
+  ::testing::internal::CaptureStderr();
+  auto p = std::make_unique<commport>(port, baud, 0, 8, 1);
+  std::string e = ::testing::internal::GetCapturedStderr();
+  if (err) *err = e;
+  return p;
+}
+
+std::string read_text(commport& p, std::size_t n, int tenths = 20) {
+  p.settmot(tenths);
+  std::string r;
+  char c;
+  while (r.size() < n) {
+    p >> c;
+    if (p.TimeOut) break;
+    r += c;
+  }
+  return r;
+}
+
+termios attrs(const std::string& path) {
+  termios t{};
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  EXPECT_GE(fd, 0) << path;
+  if (fd >= 0) {
+    tcgetattr(fd, &t);
+    ::close(fd);
+  }
+  return t;
+}
+
+struct tempdir {
+  std::string path;
+  tempdir() {
+    char tmpl[] = "/tmp/vyxcommXXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~tempdir() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
+
+struct listener {
+  int fd = -1;
+  int port = 0;
+  listener() {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, 4);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~listener() { if (fd >= 0) ::close(fd); }
+  int accept_one(int ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return -1;
+    int c = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    return c;
+  }
+};
+
+}  // namespace
+
+// The rate and word format as the line carries them.  A pseudo-terminal keeps
+// rate, stop bits, PARODD and CMSPAR but always reads back CS8 without PARENB;
+// a serial device keeps them all.
+struct SettingCase {
+  int baud;
+  speed_t speed;
+  int parity, data, stop;
+  tcflag_t cflag;  // CSIZE | CSTOPB | PARENB | PARODD | CMSPAR
+};
+
+const SettingCase kSettings[] = {
+    {300, B300, 0, 8, 1, CS8},
+    {1200, B1200, 1, 7, 1, CS7 | PARENB},
+    {2400, B2400, 2, 7, 2, CS7 | CSTOPB | PARENB | PARODD},
+    {9600, B9600, 3, 8, 1, CS8 | PARENB | PARODD | CMSPAR},
+    {19200, B19200, 4, 5, 1, CS5 | PARENB | CMSPAR},
+    {static_cast<int16_t>(0x9600), B38400, 0, 6, 2, CS6 | CSTOPB},
+    {static_cast<int16_t>(0xE100), B57600, 2, 8, 1, CS8 | PARENB | PARODD},
+    {4800, B2400, 0, 8, 1, CS8},
+    {12345, B2400, 0, 8, 1, CS8},
+};
+constexpr tcflag_t kFormat = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+
+TEST(Lines, PtyCarriesRateStopBitsAndParitySense) {
+  auto p = open_quiet(1, "pty");
+  ASSERT_EQ(p->Active, 1);
+  for (const SettingCase& k : kSettings) {
+    p->chgbaud(k.baud);
+    p->chgsettings(k.parity, k.data, k.stop);
+    termios t = attrs(p->linename());
+    EXPECT_EQ(cfgetospeed(&t), k.speed) << k.baud;
+    tcflag_t want = (k.cflag & ~(CSIZE | PARENB)) | CS8;
+    EXPECT_EQ(t.c_cflag & kFormat, want) << k.baud << " " << k.parity;
+  }
+}
+
+TEST(Lines, DeviceGetsRawModeRateAndWordFormat) {
+  ptypair pair;
+  ASSERT_FALSE(pair.slave.empty());
+  // The first case as opened, the others as changed on the open port.
+  auto p = open_quiet(2, pair.slave, nullptr, kSettings[0].baud);
+  ASSERT_EQ(p->Active, 1) << p->lasterror();
+  for (const SettingCase& k : kSettings) {
+    p->chgbaud(k.baud);
+    p->chgsettings(k.parity, k.data, k.stop);
+    termios t = attrs(pair.slave);
+    EXPECT_EQ(cfgetispeed(&t), k.speed) << k.baud;
+    EXPECT_EQ(cfgetospeed(&t), k.speed) << k.baud;
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+    // What the kernel keeps of the format on this kind of terminal.
+    tcflag_t want = (k.cflag & ~(CSIZE | PARENB)) | CS8;
+    EXPECT_EQ(t.c_cflag & kFormat, want) << k.baud;
+  }
+}
+
+TEST(Lines, DeviceCarriesBytesBothWays) {
+  ptypair pair;
+  auto p = open_quiet(2, pair.slave);
+  ASSERT_EQ(p->Active, 1) << p->lasterror();
+  fdpeer far(dup(pair.master));
+  *p << "ping";
+  EXPECT_EQ(far.read_n(4, 2000), "ping");
+  ASSERT_TRUE(far.write_all(std::string("po\0ng\xff", 6)));
+  EXPECT_EQ(read_text(*p, 6), std::string("po\0ng\xff", 6));
+  // A pseudo-terminal slave has no modem lines: it reads as a null modem.
+  EXPECT_EQ(p->modstatus(), 0xB0);
+  p->setdsr(0);
+  p->setrts(0);
+  p->setbreak(1);
+  p->setbreak(0);
+  EXPECT_EQ(p->Active, 1);
+}
+
+TEST(Lines, SecondOpenOfADeviceIsRefusedWithAClearReason) {
+  ptypair pair;
+  auto first = open_quiet(1, pair.slave);
+  ASSERT_EQ(first->Active, 1);
+  std::string err;
+  auto second = open_quiet(2, pair.slave, &err);
+  EXPECT_EQ(second->Active, 0);
+  EXPECT_EQ(second->lasterror(), "COM2 " + pair.slave + ": in use by another program");
+  EXPECT_EQ(err, second->lasterror() + "\n");
+  first->close();
+  auto third = open_quiet(2, pair.slave);
+  EXPECT_EQ(third->Active, 1) << third->lasterror();
+}
+
+TEST(Lines, OpenFailuresNameThePortLineAndReason) {
+  tempdir dir;
+  std::string plain = dir.path + "/plain";
+  std::ofstream(plain) << "x";
+  listener closed;
+  int dead = closed.port;
+  ::close(closed.fd);
+  closed.fd = -1;
+  struct { std::string line, reason; } cases[] = {
+      {plain, "not a serial device"},
+      {dir.path + "/missing", "no such device"},
+      {"tcp:127.0.0.1:" + std::to_string(dead), "connection refused"},
+      {"tcp:nohostport", "expected tcp:HOST:PORT"},
+      {"exec:", "no command given after exec:"},
+      {"", "no line given"},
+  };
+  for (auto& k : cases) {
+    std::string err;
+    auto p = open_quiet(4, k.line, &err);
+    EXPECT_EQ(p->Active, 0) << k.line;
+    EXPECT_EQ(p->lasterror(), "COM4 " + k.line + ": " + k.reason);
+    EXPECT_EQ(p->portstatus(), 0xFFFF);
+  }
+}
+
+TEST(Lines, PtyPrintsItsNameAndAProgramConnectsByIt) {
+  std::string err;
+  auto p = open_quiet(1, "pty", &err);
+  ASSERT_EQ(p->Active, 1);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(err, m, std::regex("^COM1 is (/dev/pts/[0-9]+)\n$"))) << err;
+  fdpeer far;
+  ASSERT_TRUE(far.open_tty(m[1].str()));
+  ASSERT_TRUE(far.write_all("hello"));
+  EXPECT_EQ(read_text(*p, 5), "hello");
+  *p << "there";
+  EXPECT_EQ(far.read_n(5, 2000), "there");
+  EXPECT_EQ(p->modstatus(), 0xB0);
+}
+
+TEST(Lines, CloseHangsUpThePtyAndReopeningGivesAFreshLine) {
+  auto p = open_quiet(1, "pty");
+  std::string first = p->linename();
+  fdpeer far;
+  ASSERT_TRUE(far.open_tty(first));
+  *p << "bye";
+  EXPECT_EQ(far.read_n(3, 2000), "bye");
+  p->close();
+  EXPECT_EQ(p->Active, 0);
+  EXPECT_TRUE(far.sees_hangup(2000));
+
+  ::testing::internal::CaptureStderr();
+  p->init(1, 9600, 0, 8, 1);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(p->Active, 1);
+  EXPECT_EQ(err, "COM1 is " + p->linename() + "\n");
+  fdpeer again;
+  ASSERT_TRUE(again.open_tty(p->linename()));
+  ASSERT_TRUE(again.write_all("back"));
+  EXPECT_EQ(read_text(*p, 4), "back");
+}
+
+TEST(Lines, ExecRunsTheProgramOnARawPty) {
+  auto p = open_quiet(1, "exec:cat");
+  ASSERT_EQ(p->Active, 1) << p->lasterror();
+  // Raw: no echo from the terminal, no CR/LF changes, every byte value passes.
+  std::string data;
+  for (int i = 0; i < 256; ++i) data += static_cast<char>(i);
+  data += "\r\n\x04\x03\x1a";
+  for (char c : data) *p << c;
+  EXPECT_EQ(read_text(*p, data.size()), data);
+  EXPECT_EQ(p->bufferempty(), 1) << "nothing echoed twice";
+}
+
+TEST(Lines, ExecProgramGetsAHangUpOnCloseAndIsReaped) {
+  tempdir dir;
+  std::string mark = dir.path + "/hup";
+  auto p = open_quiet(1, "exec:trap 'echo hup > " + mark + "; exit 0' HUP; echo ready; cat");
+  ASSERT_EQ(p->Active, 1);
+  EXPECT_EQ(read_text(*p, 6), "ready\n");
+  long t0 = now_ms();
+  p->close();
+  EXPECT_LT(now_ms() - t0, 1500);
+  std::ifstream f(mark);
+  std::string word;
+  f >> word;
+  EXPECT_EQ(word, "hup");
+}
+
+TEST(Lines, ExecProgramThatEndsLeavesTheLineQuiet) {
+  auto p = open_quiet(1, "exec:printf done");
+  ASSERT_EQ(p->Active, 1);
+  EXPECT_EQ(read_text(*p, 4), "done");
+  // The program is gone: nothing more comes, the carrier drops, sends fail fast.
+  ASSERT_TRUE(wait_for([&] { return (p->modstatus() & 0x80) == 0; }, 2000));
+  p->settmot(1);
+  char c;
+  *p >> c;
+  EXPECT_EQ(p->TimeOut, 1);
+}
+
+TEST(Lines, TcpConnectsAndCarriesBytesBothWays) {
+  listener l;
+  auto p = open_quiet(2, "tcp:127.0.0.1:" + std::to_string(l.port));
+  ASSERT_EQ(p->Active, 1) << p->lasterror();
+  fdpeer far(l.accept_one(2000));
+  ASSERT_GE(far.fd, 0);
+  *p << "over tcp\r\n";
+  EXPECT_EQ(far.read_n(10, 2000), "over tcp\r\n");
+  ASSERT_TRUE(far.write_all(std::string("\0\xff back", 7)));
+  EXPECT_EQ(read_text(*p, 7), std::string("\0\xff back", 7));
+  // Rate and format mean nothing here and are accepted.
+  p->chgbaud(300);
+  p->chgsettings(1, 7, 2);
+  EXPECT_EQ(p->modstatus(), 0xB0);
+  // The far end hangs up: the carrier drops, with its change bit once.
+  ::close(far.fd);
+  far.fd = -1;
+  ASSERT_TRUE(wait_for([&] { return (p->modstatus() & 0x80) == 0; }, 2000));
+  EXPECT_EQ(p->modstatus(), 0x30);
+}
