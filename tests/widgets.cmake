@@ -1,0 +1,35 @@
+# Tests of the basic widgets, the pictures and the logo.
+if(TARGET vyx_widgets)
+  vyx_add_test(widget_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/widget_panel_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/gui/widget_button_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/gui/widget_bitmap_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/gui/widget_pcx_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/gui/widget_sheet_test.cpp
+    LIBS vyx_widgets
+    TIMEOUT 60)
+
+  vyx_add_test(widget_pcx_interop_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/widget_pcx_interop_test.cpp
+    LIBS vyx_widgets
+    LABELS interop
+    TIMEOUT 60)
+  target_compile_definitions(widget_pcx_interop_test PRIVATE
+    VYX_LOGO_FILE="${PROJECT_BINARY_DIR}/app/vyxlogo.pcx")
+  add_dependencies(widget_pcx_interop_test vyx_logo_pcx)
+endif()
+
+if(TARGET vyx_logo)
+  vyx_add_test(widget_logo_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/widget_logo_test.cpp
+    LIBS vyx_logo
+    TIMEOUT 60)
+  target_compile_definitions(widget_logo_test PRIVATE
+    VYX_LOGO_FILE="${PROJECT_BINARY_DIR}/app/vyxlogo.pcx")
+endif()
+
+# The PCX and image-block loaders under libFuzzer, for about thirty seconds,
+# when clang and its fuzzer library are there (else skipped).
+add_test(NAME widget_pcx_fuzz
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/fuzz/run_pcx_fuzz.sh ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/pcx_fuzz 30)
+set_tests_properties(widget_pcx_fuzz PROPERTIES LABELS fuzz SKIP_RETURN_CODE 77 TIMEOUT 240)
