@@ -23,6 +23,7 @@ struct InDir {
 
 std::vector<uint8_t> during;
 void snapshot() { during = wt::surface(); }
+void docs_shot() { gfx::write_png((wt::source_dir() + "/docs/logo.png").c_str()); }
 }  // namespace
 
 TEST(Logo, WhereThePictureIsLookedFor) {
@@ -50,9 +51,6 @@ TEST(Logo, FrameAndPictureThenTheScreenComesBack) {
   // picture at (194, 152).
   const auto saved = wt::surface();
   std::memcpy(const_cast<uint8_t*>(gfx::pixels()), during.data(), during.size());
-  if (const char* up = std::getenv("VYX_UPDATE_REF"); up && *up == '1') {
-    ASSERT_TRUE(gfx::write_png((wt::source_dir() + "/docs/logo.png").c_str()));
-  }
   wt::expect_frame(177, 134, 284, 210, 2, WHITE, DARKGRAY);
   wt::expect_frame(182, 139, 274, 200, 2, DARKGRAY, WHITE);
   wt::expect_box(184, 141, 453, 151, LIGHTGRAY);
@@ -62,6 +60,15 @@ TEST(Logo, FrameAndPictureThenTheScreenComesBack) {
     for (int x = 0; x < pic.getW(); ++x) ASSERT_EQ(wt::px(194 + x, 152 + y), int(pic.get_imgpxl(x, y)));
   EXPECT_EQ(wt::px(176, 133), before[133 * 640 + 176]);
   std::memcpy(const_cast<uint8_t*>(gfx::pixels()), saved.data(), saved.size());
+}
+
+// With VYX_UPDATE_REF=1: the logo on the black screen of the start, for the
+// documentation.
+TEST(Logo, DocumentationPicture) {
+  const char* up = std::getenv("VYX_UPDATE_REF");
+  if (!up || *up != '1') GTEST_SKIP() << "VYX_UPDATE_REF=1 writes docs/logo.png";
+  wt::clear(BLACK);
+  ShowLogo(kLogoDir, 0, docs_shot);
 }
 
 TEST(Logo, MissingPictureLeavesTheFrameEmpty) {
