@@ -604,6 +604,25 @@ uint32_t imagesize_full(int left, int top, int right, int bottom) {
   return static_cast<uint32_t>(block_size(left, top, right, bottom));  // at most 2^31 + 4
 }
 
+namespace {
+// Byte i of spread(b) is bit 7-i of b: one plane byte as 8 pixels of 0 or 1.
+const uint64_t* spread_table() {
+  static const auto t = [] {
+    struct T { uint64_t v[256]; } r{};
+    for (int b = 0; b < 256; ++b)
+      for (int i = 0; i < 8; ++i)
+        if (b & (0x80 >> i)) r.v[b] |= uint64_t{1} << (8 * i);
+    return r;
+  }();
+  return t.v;
+}
+
+// The inverse: bit 7-i of the result is bit 0 of byte i of m.
+inline uint8_t gather(uint64_t m) {
+  return static_cast<uint8_t>(((m & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+}
+}  // namespace
+
 void getimage(int left, int top, int right, int bottom, void* bitmap) {
   if (!bitmap) return;
   const long long l = std::min(left, right), t = std::min(top, bottom);
@@ -623,15 +642,26 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
     if (y < 0 || y >= H) continue;
     const long long xa = std::max<long long>(l, 0), xb = std::min<long long>(r, W - 1);
     const uint8_t* src = g_surface + y * W;
-    for (long long x = xa; x <= xb; ++x) {
-      const uint8_t c = src[x];
-      if (!c) continue;
+    long long x = xa;
+    while (x <= xb) {
       const size_t byte = static_cast<size_t>((x - l) >> 3);
+      if (((x - l) & 7) == 0 && x + 7 <= xb) {  // eight pixels at once
+        uint64_t v;
+        std::memcpy(&v, src + x, 8);
+        p[byte] = gather(v >> 3);
+        p[bpl + byte] = gather(v >> 2);
+        p[2 * bpl + byte] = gather(v >> 1);
+        p[3 * bpl + byte] = gather(v);
+        x += 8;
+        continue;
+      }
+      const uint8_t c = src[x];
       const uint8_t bit = static_cast<uint8_t>(0x80 >> ((x - l) & 7));
       if (c & 8) p[byte] |= bit;
       if (c & 4) p[bpl + byte] |= bit;
       if (c & 2) p[2 * bpl + byte] |= bit;
       if (c & 1) p[3 * bpl + byte] |= bit;
+      ++x;
     }
   }
 }
@@ -644,14 +674,33 @@ void putimage(int left, int top, const void* bitmap, int op) {
   const size_t bpl = static_cast<size_t>((w + 7) / 8);
   const long long l = left, t = top;
   if (l >= W || t >= H || l + w <= 0 || t + h <= 0) return;
+  if (op < COPY_PUT || op > NOT_PUT) op = COPY_PUT;
+  const uint64_t* spread = spread_table();
   Lock lk(g_mutex);
   const long long ya = std::max<long long>(t, 0), yb = std::min<long long>(t + h - 1, H - 1);
   const long long xa = std::max<long long>(l, 0), xb = std::min<long long>(l + w - 1, W - 1);
   for (long long y = ya; y <= yb; ++y) {
     const uint8_t* p = in + 4 + static_cast<size_t>(y - t) * 4 * bpl;
     uint8_t* dst = g_surface + y * W;
-    for (long long x = xa; x <= xb; ++x) {
+    long long x = xa;
+    while (x <= xb) {
       const size_t byte = static_cast<size_t>((x - l) >> 3);
+      if (((x - l) & 7) == 0 && x + 7 <= xb) {  // eight pixels at once
+        const uint64_t c = spread[p[byte]] << 3 | spread[p[bpl + byte]] << 2 |
+                           spread[p[2 * bpl + byte]] << 1 | spread[p[3 * bpl + byte]];
+        uint64_t v;
+        std::memcpy(&v, dst + x, 8);
+        switch (op) {
+          case XOR_PUT: v ^= c; break;
+          case OR_PUT: v |= c; break;
+          case AND_PUT: v &= c; break;
+          case NOT_PUT: v = c ^ 0x0F0F0F0F0F0F0F0Full; break;
+          default: v = c; break;
+        }
+        std::memcpy(dst + x, &v, 8);
+        x += 8;
+        continue;
+      }
       const int sh = 7 - static_cast<int>((x - l) & 7);
       const uint8_t c = static_cast<uint8_t>(((p[byte] >> sh) & 1) << 3 | ((p[bpl + byte] >> sh) & 1) << 2 |
                                              ((p[2 * bpl + byte] >> sh) & 1) << 1 |
@@ -663,6 +712,7 @@ void putimage(int left, int top, const void* bitmap, int op) {
         case NOT_PUT: dst[x] = c ^ 15; break;
         default: dst[x] = c; break;
       }
+      ++x;
     }
   }
   touched();

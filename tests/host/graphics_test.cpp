@@ -626,6 +626,11 @@ TEST_F(Gfx, GetimagePutimageRoundTripAtAnyWidth) {
         for (int x = 0; x < w; ++x) n += (x * 7 + y * 3 + w) % 16 != 0;
       return n;
     }()) << "nothing outside the block";
+    // Cut at the left edge: the visible part keeps its pixels.
+    cleardevice();
+    putimage(-5, 0, block.data(), COPY_PUT);
+    for (int y = 0; y < h; ++y)
+      for (int x = 5; x < w; ++x) ASSERT_EQ(px(x - 5, y), (x * 7 + y * 3 + w) % 16) << w;
   }
 }
 
