@@ -521,6 +521,7 @@ void fillpoly(int numpoints, const int* polypoints) {
       if (a <= b) hspan(static_cast<long long>(a), static_cast<long long>(b), y, fc);
     }
   }
+  if (n == 1) draw_line(polypoints[0], polypoints[1], polypoints[0], polypoints[1]);
   draw_poly_outline(n, polypoints, true);
   touched();
 }

@@ -470,6 +470,23 @@ TEST_F(Gfx, PieSliceIsFilledInsideItsAnglesAndOutlinedWithTheRadii) {
       }
   EXPECT_GT(count(GREEN), 1500);  // about a quarter of pi * 50 * 50 = 1963
 
+  // A whole disc is filled up to its outline on every row, with no hole and nothing outside.
+  for (int rad = 1; rad <= 60; ++rad) {
+    cleardevice();
+    setcolor(WHITE);
+    setfillstyle(SOLID_FILL, GREEN);
+    pieslice(320, 240, 0, 360, rad);
+    for (int y = 240 - rad - 1; y <= 240 + rad + 1; ++y) {
+      int lo = 640, hi = -1;
+      for (int x = 0; x < 640; ++x)
+        if (px(x, y) == WHITE) lo = std::min(lo, x), hi = std::max(hi, x);
+      for (int x = 240; x < 400; ++x) {
+        bool within = x >= lo && x <= hi;
+        ASSERT_EQ(px(x, y) != 0, within) << "radius " << rad << " at " << x << "," << y;
+      }
+    }
+  }
+
   // A whole disc has no radius drawn across it.
   cleardevice();
   setcolor(LIGHTGRAY);
