@@ -109,6 +109,7 @@ class Window {
     ren_ = nullptr;
     win_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
   void present() {
@@ -198,6 +199,7 @@ class Window {
 void window_thread(int scale, bool allow_dummy, std::promise<bool>* ready) {
   Window w(scale, allow_dummy);
   if (!w.open()) {
+    SDL_TLSCleanup();
     ready->set_value(false);
     return;
   }
@@ -206,6 +208,7 @@ void window_thread(int scale, bool allow_dummy, std::promise<bool>* ready) {
   w.run();
   g_open.store(false);
   w.close();
+  SDL_TLSCleanup();   // SDL's per-thread data of this thread
 }
 
 // Whether a window can be opened at all.  Without a display server named in

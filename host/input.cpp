@@ -3,6 +3,8 @@
 #include "host/input.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -37,6 +39,8 @@ struct State {
   uint64_t pointer_serial = 0;
   uint64_t warp_serial = 0;
   uint64_t reads = 0;
+  int read_waiters = 0;
+  std::condition_variable read_cv;
   unsigned routine_mask = 0;
   MouseEventRoutine routine = nullptr;
   State() { std::memcpy(masks, kArrow, sizeof masks); }
@@ -147,6 +151,17 @@ void mouse_state(int* x, int* y, int* buttons) {
   if (x) *x = s.mx;
   if (y) *y = s.my;
   if (buttons) *buttons = s.mbtn;
+  if (s.read_waiters) s.read_cv.notify_all();
+}
+
+bool wait_mouse_read(uint64_t seen, int timeout_ms) {
+  State& s = st();
+  std::unique_lock<std::mutex> lk(s.m);
+  ++s.read_waiters;
+  bool ok = s.read_cv.wait_for(lk, std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms),
+                               [&] { return s.reads != seen; });
+  --s.read_waiters;
+  return ok;
 }
 
 uint64_t mouse_reads() {

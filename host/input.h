@@ -71,4 +71,6 @@ void set_mouse_event_routine(unsigned mask, MouseEventRoutine routine);
 // How many times mouse_state() has been read: lets a script hold a button
 // until the program has seen it.
 uint64_t mouse_reads();
+// Sleeps until mouse_reads() passes `seen` or timeout_ms passes; true if it did.
+bool wait_mouse_read(uint64_t seen, int timeout_ms);
 }  // namespace host

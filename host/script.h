@@ -25,4 +25,17 @@ void set_text_source(std::function<std::string()> source);
 // Called on the foreground thread by keyhit() and getkey(); cheap otherwise.
 void script_service();
 
+// ---- the parser, on its own for tests ---------------------------------------
+struct ScriptCommand {
+  enum Kind { Key, Type, Click, Press, Release, Move, Wait, Screenshot, WaitFor, Exit };
+  Kind kind = Key;
+  int a = 0, b = 0;        // key code (kBreakCode for Ctrl+Break) / X Y / MS / exit code
+  std::string text;        // typed text, file name or text waited for (escapes resolved)
+};
+// Parses one line.  Returns 1 for a command, 0 for a blank or comment line,
+// -1 with `reason` set for anything else.
+int parse_script_line(const std::string& line, ScriptCommand* cmd, std::string* reason);
+// Resolves \r \n \e \t \\ \" and \xHH; false with `reason` on a bad escape.
+bool unescape_script_text(const std::string& in, std::string* out, std::string* reason);
+
 }  // namespace host
