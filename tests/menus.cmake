@@ -2,14 +2,18 @@
 if(TARGET vyx_guibase AND TARGET vyx_widgets)
   vyx_add_test(menu_bar_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/menu_bar_test.cpp
-    LIBS vyx_mainmenus vyx_menus)
+    LIBS vyx_mainmenus vyx_menus
+    LABELS gui)
   vyx_add_test(menu_statbar_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/menu_statbar_test.cpp
-    LIBS vyx_mainmenus vyx_menus)
+    LIBS vyx_mainmenus vyx_menus
+    LABELS gui)
   vyx_add_test(menu_instrn_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/menu_instrn_test.cpp
-    LIBS vyx_mainmenus vyx_menus)
+    LIBS vyx_mainmenus vyx_menus
+    LABELS gui)
   vyx_add_test(menu_screens_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/menu_screens_test.cpp
-    LIBS vyx_mainmenus vyx_menus)
+    LIBS vyx_mainmenus vyx_menus
+    LABELS gui)
 endif()

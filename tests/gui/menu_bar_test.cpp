@@ -119,6 +119,7 @@ struct KeyCase {
   std::vector<int> keys;
   int menu, item;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
 
 class MenuKeys : public MenuBar, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -138,7 +139,7 @@ TEST_P(MenuKeys, ChoiceAndIdleAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MenuKeys,
+    MenuBarKeys, MenuKeys,
     ::testing::Values(
         KeyCase{"F10 then Enter opens, Enter picks item 1", {kF10, kEnter, kEnter}, 1, 1},
         KeyCase{"Enter with nothing highlighted gives item 0", {altkey(50), kEnter}, 1, 0},
@@ -203,6 +204,7 @@ struct ClickCase {
   int x, y;
   int menu, item;
 };
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.what; }
 
 class MenuClicks : public MenuBar, public ::testing::WithParamInterface<ClickCase> {};
 
@@ -226,7 +228,7 @@ TEST_P(MenuClicks, PressOnHeadingThenAt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MenuClicks,
+    MenuBarClicks, MenuClicks,
     ::testing::Values(ClickCase{"Quit", 40, 55, 1, 2},  //
                       ClickCase{"Shell", 12, 21, 1, 1},
                       ClickCase{"separator", 40, 46, 0, 0},

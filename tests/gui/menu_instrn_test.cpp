@@ -67,6 +67,7 @@ struct EditCase {
   int pointer;
   int lastkey;
 };
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.what; }
 
 class InstrnEdit : public Instrn, public ::testing::WithParamInterface<EditCase> {};
 
@@ -96,7 +97,7 @@ TEST_P(InstrnEdit, Keys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, InstrnEdit,
+    InstrnKeys, InstrnEdit,
     ::testing::Values(
         EditCase{"getinput(1) then typing replaces all", "COM1", {}, false, 1, {'X', 13}, "X", 1, 13},
         EditCase{"Shift+Left twice then Backspace", "ABCDE", {kEnd}, true, 0, {kLeft, kLeft, 8, 13}, "ABC", 3, 13},

@@ -12,6 +12,7 @@ struct Shot {
   int menu;
   const char* name;
 };
+void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
 
 class MenuScreens : public ::testing::TestWithParam<Shot> {
  protected:
@@ -31,7 +32,7 @@ TEST_P(MenuScreens, PulledDown) {
   scr.bar.menuclear();
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, MenuScreens,
+INSTANTIATE_TEST_SUITE_P(MainScreen, MenuScreens,
                          ::testing::Values(Shot{1, "main"}, Shot{2, "transfer"}, Shot{3, "dialing"},
                                            Shot{4, "scrollback"}, Shot{5, "setup"}),
                          [](const ::testing::TestParamInfo<Shot>& i) { return std::string(i.param.name); });

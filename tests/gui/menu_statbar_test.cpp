@@ -29,6 +29,7 @@ struct BarCase {
   std::function<void(statbar&)> set;
   Shown want;
 };
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.what; }
 
 class StatBar : public ::testing::TestWithParam<BarCase> {
  protected:
@@ -52,7 +53,7 @@ TEST_P(StatBar, Texts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StatBar,
+    StatBarTexts, StatBar,
     ::testing::Values(
         BarCase{"initial values", [](statbar&) {}, {"2400 ", "N81", "ASCII ", "FULL", "   ", "   "}},
         BarCase{"no terminal, mark parity",
