@@ -2,6 +2,7 @@
 if(TARGET vyx_guibase AND TARGET vyx_widgets)
   vyx_add_test(menu_bar_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/menu_bar_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/gui/menu_mainmenus_test.cpp
     LIBS vyx_mainmenus vyx_menus
     LABELS gui)
   vyx_add_test(menu_statbar_test
