@@ -2,6 +2,7 @@
 // and the outline.
 #include <cstring>
 
+#include "gui/bitmap.h"
 #include "gui/button.h"
 #include "gui/gmouse.h"
 #include "tests/gui/widget_util.h"
@@ -180,4 +181,38 @@ TEST(Button, ContractAndGrownBackground) {
     EXPECT_TRUE(wt::Settings::now() == settings);
     EXPECT_EQ(mouse.level(), level);
   }
+}
+
+TEST(Button, PictureButtonGrowsToItsPictureAndMovesItWhenPressed) {
+  const std::string plug = wt::source_dir() + "/tests/gui/pcx/plug.pcx";
+  bitmap pic(0, 0, 1, plug.c_str(), 0);
+  ASSERT_EQ(pic.getW(), 24);
+  ASSERT_EQ(pic.getH(), 16);
+  wt::pattern();
+  const auto before = wt::surface();
+  {
+    probe b(100, 100, 10, 10, 2, LIGHTGRAY, 1, 2, plug.c_str(), 1);
+    b.show();
+    EXPECT_EQ(b.getW(), 24 + 2 * 3);
+    EXPECT_EQ(b.getH(), 16 + 2 * 3);
+    auto expect_picture = [&](int x0, int y0) {
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) ASSERT_EQ(px(x0 + x, y0 + y), int(pic.get_imgpxl(x, y))) << x << "," << y;
+    };
+    expect_picture(97 + 3, 97 + 3);
+    expect_frame(97, 97, 30, 22, 1, BLACK, BLACK);
+    b.select();
+    expect_picture(97 + 4, 97 + 4);
+    b.show();
+    expect_picture(97 + 3, 97 + 3);
+    b.hide();
+  }
+  EXPECT_EQ(wt::surface(), before);
+  // Without its picture a picture button is a plain frame.
+  wt::clear(BLUE);
+  probe none(100, 100, 20, 10, 2, LIGHTGRAY, 0, 2, "/nonexistent/picture.pcx", 0);
+  none.show();
+  none.select();
+  EXPECT_EQ(none.getW(), 24);
+  expect_box(101, 101, 120, 110, LIGHTGRAY);
 }
