@@ -1,0 +1,138 @@
+// Line input is untrusted: megabytes of random bytes through each emulation
+// must leave the plane consistent, and a stream written as one run must give
+// exactly the surface and cells of the same stream written byte by byte.
+#include <cstring>
+#include <random>
+
+#include "termfixture.h"
+
+using termtest::Plane;
+
+namespace {
+
+// Random bytes weighted towards what makes sequences: escapes, brackets,
+// digits, semicolons, letters, control characters and high bytes.
+std::string noisy_stream(std::size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  static const char kPieces[] = "\x1b\x1b\x1b[[[;;0123456789ABCDHJKfmsu\r\n\b\t\x7f";
+  std::string s;
+  s.reserve(n);
+  while (s.size() < n) {
+    uint32_t r = rng();
+    switch (r % 8) {
+      case 0: s.push_back(static_cast<char>(r >> 8)); break;  // any byte
+      case 1:
+      case 2:
+      case 3: s.push_back(kPieces[(r >> 8) % (sizeof kPieces - 1)]); break;
+      case 4: s.push_back(static_cast<char>('a' + (r >> 8) % 26)); break;
+      case 5: s.append(std::to_string((r >> 8) % 200)); break;
+      default: s.push_back(static_cast<char>(' ' + (r >> 8) % 95)); break;
+    }
+  }
+  return s;
+}
+
+void expect_consistent(textplane& tp) {
+  EXPECT_GE(tp.csrcol(), 0);
+  EXPECT_LT(tp.csrcol(), tp.getcols());
+  EXPECT_GE(tp.csrrow(), 0);
+  EXPECT_LT(tp.csrrow(), tp.getrows());
+  const unsigned S = static_cast<unsigned>(tp.getcols() * tp.getrows());
+  ASSERT_LE(tp.getscrnptr() + S, tp.getbufsize());
+  const unsigned H = static_cast<unsigned>(tp.getcols() * (tp.getrows() / 2));
+  EXPECT_EQ(tp.getscrnptr() % H, 0u);
+  const char* t = tp.gettxt();
+  const attr* a = tp.getatr();
+  for (unsigned i = tp.getscrnptr() + S; i < tp.getbufsize(); ++i) {
+    ASSERT_EQ(t[i], 0) << i;
+    ASSERT_EQ(a[i].Fgd | a[i].Bkg, 0) << i;
+  }
+}
+
+TEST_F(Plane, RandomBytesThroughEveryEmulation) {
+  ASSERT_EQ(tp->setbuffsize(3 * 4400), 1);
+  for (int emu : {1, 2, 3}) {
+    SCOPED_TRACE(emu);
+    tp->settermem(emu);
+    const std::string s = noisy_stream(2u << 20, 1234u + static_cast<uint32_t>(emu));
+    for (std::size_t k = 0; k < s.size(); k += 4096)
+      tp->write(s.data() + k, std::min<std::size_t>(4096, s.size() - k));
+    expect_consistent(*tp);
+  }
+}
+
+TEST(PlaneRobust, RandomBytesInTheViewersPlane) {
+  cleardevice();
+  textplane p(35, 41, 572, 274, 15, 0);
+  p.show();
+  p.setcsr(1);
+  for (int emu : {1, 2}) {
+    p.settermem(emu);
+    const std::string s = noisy_stream(1u << 20, 99u + static_cast<uint32_t>(emu));
+    p.write(s.data(), s.size());
+    expect_consistent(p);
+  }
+  // Nothing was drawn outside the window but the one pixel column at its left
+  // that every full redraw fills (its cells' fills start one pixel left).
+  const uint8_t* px = gfx::pixels();
+  for (int y = 0; y < gfx::kHeight; ++y)
+    for (int x = 0; x < gfx::kWidth; ++x) {
+      bool inside = x >= 34 && x < 35 + 572 && y >= 41 && y < 41 + 274;
+      if (!inside) {
+        ASSERT_EQ(px[y * gfx::kWidth + x], 0) << x << "," << y;
+      }
+    }
+}
+
+struct Snapshot {
+  std::vector<uint8_t> pixels;
+  std::string cells;
+  int col, row;
+  unsigned curscrn;
+};
+
+Snapshot run(const std::string& s, int emu, bool whole, uint32_t seed) {
+  cleardevice();
+  textplane p(0, 17, 640, 445, 15, 0);
+  p.show();
+  p.setcsr(1);
+  p.settermem(emu);
+  p.setbuffsize(2 * 4400);
+  if (whole) {
+    std::mt19937 rng(seed);
+    for (std::size_t k = 0; k < s.size();) {
+      std::size_t n = std::min<std::size_t>(1 + rng() % 3000, s.size() - k);
+      p.write(s.data() + k, n);
+      k += n;
+    }
+  } else {
+    for (char c : s) p << c;
+  }
+  Snapshot snap{termtest::surface(), std::string(p.gettxt(), p.getbufsize()), p.csrcol(), p.csrrow(),
+                p.getscrnptr()};
+  snap.cells.append(reinterpret_cast<const char*>(p.getatr()), p.getbufsize());
+  return snap;
+}
+
+TEST(PlaneRobust, RunsDrawExactlyWhatSingleBytesDraw) {
+  for (int emu : {1, 2, 3}) {
+    SCOPED_TRACE(emu);
+    // Coloured text over old text, so the cursor passes cells with glyphs
+    // that reach the neighbouring column (line-drawing characters).
+    std::string s = "\x1b[44m";
+    std::mt19937 rng(7u + static_cast<uint32_t>(emu));
+    for (int k = 0; k < 3000; ++k) s.push_back(static_cast<char>(0xb0 + rng() % 48));
+    s += noisy_stream(150000, 4321u + static_cast<uint32_t>(emu));
+    Snapshot a = run(s, emu, false, 0);
+    Snapshot b = run(s, emu, true, 17u);
+    EXPECT_EQ(a.col, b.col);
+    EXPECT_EQ(a.row, b.row);
+    EXPECT_EQ(a.curscrn, b.curscrn);
+    EXPECT_TRUE(a.cells == b.cells);
+    std::size_t diff = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) diff += a.pixels[i] != b.pixels[i];
+    EXPECT_EQ(diff, 0u);
+  }
+}
+
+}  // namespace

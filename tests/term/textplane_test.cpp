@@ -1,0 +1,366 @@
+// The text plane in plain mode: printing, control characters, wrapping,
+// half-screen scrolling into the scroll-back buffer, the cursor block on the
+// surface, saving and restoring the window, and the stream operators.
+#include <cstring>
+
+#include "gui/keyboard.h"
+#include "host/input.h"
+#include "termfixture.h"
+
+using termtest::Cell;
+using termtest::Plane;
+using termtest::pixel;
+
+namespace {
+
+struct PlainCase {
+  const char* name;
+  std::string bytes;
+  int col, row;
+  std::vector<Cell> cells;
+};
+
+class PlainTest : public Plane, public ::testing::WithParamInterface<PlainCase> {};
+
+TEST_P(PlainTest, CursorAndCells) {
+  const PlainCase& c = GetParam();
+  tp->settermem(3);
+  feed(c.bytes);
+  EXPECT_EQ(tp->csrcol(), c.col);
+  EXPECT_EQ(tp->csrrow(), c.row);
+  expect_cells(c.cells, c.name);
+}
+
+const std::string x76(76, 'x');
+const std::string x74(74, 'x');
+const std::string x80(80, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Plain, PlainTest,
+    ::testing::Values(
+        PlainCase{"print", "AB", 2, 0, {{0, 0, 'A', 7, 0}, {1, 0, 'B', 7, 0}, {2, 0, 0, 0, 0}}},
+        PlainCase{"full row wraps", x80, 0, 1, {{79, 0, 'x', 7, 0}, {0, 1, 0, -1, -1}}},
+        PlainCase{"CR after wrap stays", x80 + "\r", 0, 1, {}},
+        PlainCase{"backspace erases left", "AB\b", 1, 0, {{0, 0, 'A', 7, 0}, {1, 0, 0, 7, 0}}},
+        PlainCase{"backspace in column 0", "\b", 0, 0, {}},
+        PlainCase{"backspace after CR", "AB\r\b", 0, 0, {{0, 0, 'A', -1, -1}}},
+        PlainCase{"tab is five cells", "A\t", 6, 0, {}},
+        PlainCase{"tab to last column", x74 + "\t", 79, 0, {}},
+        PlainCase{"tab past the edge wraps", x76 + "\t", 0, 1, {}},
+        PlainCase{"line feed keeps column", "AB\n", 2, 1, {}},
+        PlainCase{"carriage return", "AB\r", 0, 0, {}},
+        PlainCase{"delete erases under cursor", std::string("ABC\r\x7f"), 0, 0,
+                  {{0, 0, 0, 7, 0}, {1, 0, 'B', 7, 0}}},
+        PlainCase{"NUL blanks and advances", std::string("A\0B", 3), 3, 0,
+                  {{1, 0, 0, 7, 0}, {2, 0, 'B', 7, 0}}},
+        PlainCase{"bell and form feed are glyphs", "\a\f", 2, 0, {{0, 0, 7, 7, 0}, {1, 0, 12, 7, 0}}},
+        PlainCase{"escape is a glyph", "\x1b[1m", 4, 0,
+                  {{0, 0, 27, 7, 0}, {1, 0, '[', 7, 0}, {3, 0, 'm', 7, 0}}},
+        PlainCase{"high bytes are glyphs", "\xc4\xdb", 2, 0, {{0, 0, 0xc4, 7, 0}, {1, 0, 0xdb, 7, 0}}}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+// Rows are labelled by their first character; row r holds 'A' + r % 26.
+void label_rows(textplane* tp, int rows) {
+  for (int r = 0; r < rows; ++r) {
+    char s[4] = {static_cast<char>('A' + r % 26), '\r', '\n', 0};
+    if (r == rows - 1) s[1] = 0;
+    *tp << static_cast<const char*>(s);
+  }
+}
+
+TEST_F(Plane, LineFeedOnLastRowScrollsHalfAScreen) {
+  tp->settermem(3);
+  label_rows(tp, 55);
+  *tp << "xyz";
+  ASSERT_EQ(tp->csrrow(), 54);
+  *tp << '\n';
+  EXPECT_EQ(tp->csrrow(), 28);
+  EXPECT_EQ(tp->csrcol(), 4);
+  // One screen of buffer: the view stays at the start, the oldest rows went.
+  EXPECT_EQ(tp->getscrnptr(), 0u);
+  for (int r = 0; r <= 27; ++r) EXPECT_EQ(tp->cellchar(0, r), 'A' + (r + 27) % 26) << r;
+  EXPECT_EQ(tp->cellchar(2, 27), 'y');
+  for (int r = 28; r < 55; ++r) EXPECT_EQ(tp->rowtext(r), std::string(80, ' ')) << r;
+  // The surface was redrawn from the cells: row 0 now shows row 27's label.
+  const int x = 0, y = termtest::kY;  // first cell
+  const uint8_t* g = gfx::font8x8() + 8 * ('A' + 27 % 26);
+  for (int r = 0; r < 8; ++r)
+    for (int k = 1; k < 8; ++k)
+      EXPECT_EQ(pixel(x + k - 1, y + r), (g[r] & (0x80 >> k)) ? 7 : 0) << r << "," << k;
+}
+
+TEST_F(Plane, TwoScreenBufferKeepsLinesThenDropsTheOldest) {
+  tp->settermem(3);
+  ASSERT_EQ(tp->setbuffsize(8800), 1);
+  ASSERT_EQ(tp->getbufsize(), 8800u);
+  const unsigned expect[] = {2160, 4320, 4320, 4320};
+  int line = 0;
+  auto next_line = [&] {
+    char s[4] = {'\r', '\n', static_cast<char>('a' + line % 26), 0};
+    ++line;
+    *tp << static_cast<const char*>(s);
+  };
+  *tp << 'a';
+  ++line;
+  for (unsigned want : expect) {
+    while (tp->csrrow() < 54) next_line();
+    next_line();  // leaves the last row
+    EXPECT_EQ(tp->getscrnptr(), want);
+  }
+  // The buffer always starts with a whole line and every cell past the view is empty.
+  const char* t = tp->gettxt();
+  for (unsigned i = tp->getscrnptr() + 4400; i < 8800; ++i) ASSERT_EQ(t[i], 0) << i;
+  // The top line of the buffer: after two drops of 27 lines, line 54 of the stream.
+  EXPECT_EQ(t[0], 'a' + 54 % 26);
+}
+
+TEST_F(Plane, BufferSizesAreWholeScreens) {
+  struct {
+    unsigned ask, get;
+  } cases[] = {{1, 4400}, {0, 4400}, {3 * 4400 + 100, 13200}, {8800, 8800}, {200000, 61600}};
+  for (auto c : cases) {
+    EXPECT_EQ(tp->setbuffsize(c.ask), 1);
+    EXPECT_EQ(tp->getbufsize(), c.get) << c.ask;
+  }
+}
+
+TEST_F(Plane, GrowingTheBufferKeepsCellsAndShrinkingKeepsTheView) {
+  tp->settermem(3);
+  ASSERT_EQ(tp->setbuffsize(4400 * 4), 1);
+  label_rows(tp, 55);
+  for (int k = 0; k < 3 * 27; ++k) *tp << "\r\nq";  // three scrolls
+  ASSERT_EQ(tp->getscrnptr(), 3u * 2160);
+  std::string before = tp->rowtext(0), cursor_row = tp->rowtext(tp->csrrow());
+  ASSERT_EQ(tp->setbuffsize(4400 * 6), 1);
+  EXPECT_EQ(tp->getscrnptr(), 3u * 2160);
+  EXPECT_EQ(tp->rowtext(0), before);
+  // Shrink below the view: the view survives.
+  ASSERT_EQ(tp->setbuffsize(4400), 1);
+  EXPECT_LE(tp->getscrnptr() + 4400, tp->getbufsize());
+  EXPECT_EQ(tp->rowtext(0), before);
+  EXPECT_EQ(tp->rowtext(tp->csrrow()), cursor_row);
+  // Scrolling on from there stays inside the buffer.
+  for (int k = 0; k < 60; ++k) *tp << "\r\nz";
+  EXPECT_LE(tp->getscrnptr() + 4400, tp->getbufsize());
+}
+
+TEST_F(Plane, TermEmulationSelection) {
+  const struct {
+    int ask, get;
+  } cases[] = {{1, 1}, {2, 2}, {3, 3}, {0, 3}, {9, 3}, {-1, 3}};
+  for (auto c : cases) {
+    tp->settxtclr(12);
+    tp->settermem(c.ask);
+    EXPECT_EQ(tp->gettermem(), c.get);
+    EXPECT_EQ(tp->gettxtclr(), 7);
+    EXPECT_EQ(tp->getbkgclr(), 0);
+  }
+  // An unfinished sequence is abandoned on a switch.
+  tp->settermem(1);
+  feed("\x1b[1");
+  tp->settermem(1);
+  feed("X");
+  EXPECT_EQ(tp->cellchar(0, 0), 'X');
+}
+
+// The cursor block: black with a white glyph on background 7, white with a
+// black glyph on any other background; pixel by pixel.
+TEST_F(Plane, CursorBlockColours) {
+  const struct {
+    const char* bg_seq;
+    int bg, fill, glyph;
+  } cases[] = {{"\x1b[40m", 0, 15, 0}, {"\x1b[47m", 7, 0, 15}, {"\x1b[44m", 1, 15, 0}};
+  for (auto c : cases) {
+    tp->settermem(1);
+    feed(std::string("\x1b[H") + c.bg_seq + "M\r");
+    ASSERT_EQ(tp->cellattr(0, 0).Bkg, c.bg);
+    const int cx = 8 * 0, cy = termtest::kY;
+    const uint8_t* g = gfx::font8x8() + 8 * 'M';
+    for (int r = 0; r < 8; ++r) {
+      for (int k = 0; k < 8; ++k) {
+        // Glyph bit k lands on x = cx - 1 + k; column cx + 7 is fill only.
+        bool on = k < 7 && (g[r] & (0x80 >> (k + 1)));
+        EXPECT_EQ(pixel(cx + k, cy + r), on ? c.glyph : c.fill) << c.bg << ":" << r << "," << k;
+      }
+    }
+    // After the cursor leaves, the cell shows its own colours again.
+    feed("\x1b[C");
+    EXPECT_EQ(pixel(cx + 7, cy), c.bg);
+  }
+}
+
+// A cell drawn by the plane is exactly the library's filled rectangle and
+// centred one-character string, for plain and line-drawing glyphs alike.
+TEST_F(Plane, CellsMatchTheLibraryDrawing) {
+  tp->setcsr(0);
+  tp->settermem(1);
+  const unsigned char chars[] = {'A', 'M', 0xc4, 0xdb, 0xb3, 'j', 1, 0xff};
+  std::string bytes;
+  for (int k = 0; k < 8; ++k) {
+    bytes += "\x1b[" + std::to_string(30 + k) + ";" + std::to_string(47 - k) + "m";
+    bytes.push_back(static_cast<char>(chars[k]));
+    bytes.push_back(static_cast<char>(chars[(k + 3) % 8]));
+  }
+  feed("\x1b[3;70H" + bytes);  // wraps at the right edge
+  auto got = termtest::surface();
+  cleardevice();
+  // The same cells, drawn in the same order with bar and outtextxy.
+  static const int pal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int col = 69, row = 2;
+  for (int k = 0; k < 8; ++k) {
+    for (int n = 0; n < 2; ++n) {
+      unsigned char ch = n == 0 ? chars[k] : chars[(k + 3) % 8];
+      termtest::reference_cell(termtest::kX, termtest::kY, col, row, ch, pal[k], pal[7 - k]);
+      if (++col == 80) col = 0, ++row;
+    }
+  }
+  // Our window was blank (colour 0) before; the reference starts from a cleared screen.
+  EXPECT_EQ(got, termtest::surface());
+}
+
+// drawscrn fills each cell from one pixel left of it and centres the glyph.
+TEST_F(Plane, DrawscrnMatchesTheLibraryDrawing) {
+  textplane small(35, 41, 572, 274, 15, 0);  // the scroll-back viewer's plane
+  ASSERT_EQ(small.getcols(), 71);
+  ASSERT_EQ(small.getrows(), 34);
+  std::vector<char> t(71 * 34);
+  std::vector<attr> a(71 * 34);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    t[i] = static_cast<char>(i % 7 == 0 ? 0 : (i * 37) % 256);
+    a[i] = attr{static_cast<unsigned char>(i % 16), static_cast<unsigned char>((i / 3) % 16)};
+  }
+  cleardevice();
+  small.drawscrn(t.data(), a.data(), 34);
+  auto got = termtest::surface();
+  cleardevice();
+  setcolor(WHITE);
+  settextjustify(CENTER_TEXT, CENTER_TEXT);
+  for (int i = 0; i < 34; ++i) {
+    for (int j = 0; j < 71; ++j) {
+      const std::size_t k = static_cast<std::size_t>(i * 71 + j);
+      setfillstyle(SOLID_FILL, a[k].Bkg);
+      bar(35 + j * 8 - 1, 41 + i * 8, 35 + (j + 1) * 8 - 1, 41 + (i + 1) * 8 - 1);
+      if (t[k] != 0) {
+        char s[2] = {t[k], 0};
+        setcolor(a[k].Fgd);
+        outtextxy(35 + j * 8 + 3, 41 + i * 8 + 4, s);
+      }
+    }
+  }
+  settextjustify(LEFT_TEXT, TOP_TEXT);
+  EXPECT_EQ(got, termtest::surface());
+}
+
+// The main window is larger than one classic 64 KB image block.
+TEST_F(Plane, HideSavesAndShowRestoresTheWholeWindow) {
+  tp->settermem(1);
+  feed("\x1b[44m\x1b[1;33mHello\x1b[30;20HWorld\xdb\xb0");
+  auto before = termtest::surface();
+  tp->hide();
+  EXPECT_EQ(tp->shown(), 0);
+  for (int y = termtest::kY; y < termtest::kY + termtest::kH; y += 37)
+    for (int x = 0; x < 640; x += 13) ASSERT_EQ(pixel(x, y), 0);
+  tp->show();
+  EXPECT_EQ(tp->shown(), 1);
+  EXPECT_EQ(termtest::surface(), before);
+}
+
+TEST_F(Plane, ClearwinBlanksTheViewButKeepsTheCursor) {
+  tp->settermem(3);
+  feed("abc\r\ndef");
+  tp->clearwin();
+  EXPECT_EQ(tp->rowtext(0), std::string(80, ' '));
+  EXPECT_EQ(tp->csrcol(), 3);
+  EXPECT_EQ(tp->csrrow(), 1);
+}
+
+TEST_F(Plane, GotoxyClampsOntoTheWindow) {
+  const struct {
+    int x, y, col, row;
+  } cases[] = {{10, 5, 10, 5}, {79, 54, 79, 54}, {200, 300, 79, 54}, {-3, -7, 0, 0},
+               {2147483647, -2147483647 - 1, 79, 0}};
+  for (auto c : cases) {
+    tp->gotoxy(c.x, c.y);
+    EXPECT_EQ(tp->csrcol(), c.col) << c.x;
+    EXPECT_EQ(tp->csrrow(), c.row) << c.y;
+  }
+}
+
+TEST_F(Plane, NumbersAreWrittenAsText) {
+  tp->settermem(3);
+  const int i = -42;
+  const long l = 1234567890L;
+  const double d1 = 3.14159265, d2 = 1e20, d3 = 0.5;
+  *tp << i << ' ' << l << ' ' << d1 << ' ' << d2 << ' ' << d3;
+  EXPECT_EQ(tp->rowtext(0).substr(0, 40), std::string("-42 1234567890 3.141593 1e+20 0.5") +
+                                              std::string(7, ' '));
+}
+
+TEST_F(Plane, CharacterInputWithNoKeyReturnsAtOnce) {
+  host::clear_keys();
+  while (keyhit()) getkey();
+  char c = 'q';
+  *tp >> c;
+  EXPECT_EQ(c, 'q');
+  // A waiting key is taken, and echoed when echo is on.
+  tp->settermem(3);
+  tp->setecho();
+  host::push_key('z');
+  *tp >> c;
+  EXPECT_EQ(c, 'z');
+  EXPECT_EQ(tp->cellchar(0, 0), 'z');
+}
+
+TEST_F(Plane, WordAndNumberInputStopAtWhiteSpaceAndTheArray) {
+  host::clear_keys();
+  while (keyhit()) getkey();
+  for (char ch : std::string("  hello world -123456789012 7.5e3 "))
+    host::push_key(static_cast<unsigned char>(ch));
+  char w[4];
+  *tp >> w;  // only three characters fit
+  EXPECT_STREQ(w, "hel");
+  char w2[16];
+  *tp >> w2;
+  EXPECT_STREQ(w2, "lo");
+  *tp >> w2;
+  EXPECT_STREQ(w2, "world");
+  int n = 0;
+  *tp >> n;  // a sign and seven digits: 8 characters in all
+  EXPECT_EQ(n, -1234567);
+  long l = 0;
+  *tp >> l;
+  EXPECT_EQ(l, 89012L);
+  double d = 0;
+  *tp >> d;
+  EXPECT_DOUBLE_EQ(d, 7500.0);
+  host::clear_keys();
+  while (keyhit()) getkey();
+}
+
+TEST(PlaneGeometry, OddSizesKeepTheCursorOnTheGrid) {
+  // One pixel short of another column and row; a single-row plane.
+  const struct {
+    int w, h;
+  } sizes[] = {{639, 447}, {575, 15}, {80, 8}, {7, 7}};
+  for (auto s : sizes) {
+    textplane p(0, 17, s.w, s.h, 15, 0);
+    p.show();
+    p.setcsr(1);
+    p.settermem(1);
+    std::string bytes = "\x1b[999;999HX\x1b[999CY\n\n\nZ\t\t\t\t\x1b[2J\x1b[999B";
+    for (int k = 0; k < 300; ++k) bytes += "abc\r\n";
+    p.write(bytes.data(), bytes.size());
+    if (p.getcols() > 0 && p.getrows() > 0) {
+      EXPECT_LT(p.csrcol(), p.getcols()) << s.w;
+      EXPECT_LT(p.csrrow(), p.getrows()) << s.h;
+    }
+    EXPECT_LE(p.getscrnptr() + p.getcols() * p.getrows(), p.getbufsize());
+  }
+}
+
+}  // namespace
