@@ -1,0 +1,176 @@
+// The vyxterm program as a user starts it: its refusals with their texts and
+// exit statuses, its greeting on the configured port, and a scripted run.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/defaults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status = -1;  // exit status, or -1 when it had to be killed
+  std::string out, err;
+};
+
+class Dir {
+ public:
+  Dir() {
+    char tmpl[] = "/tmp/vyxprogXXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~Dir() { fs::remove_all(path); }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  std::string read(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(file(name), std::ios::binary) << text;
+  }
+  std::string path;
+};
+
+// Runs vyxterm in `dir` and collects its output; killed after `limit_ms`.
+Outcome run_vyxterm(const Dir& dir, const std::vector<std::string>& args, int limit_ms = 20000) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path.c_str()) != 0) _exit(126);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    std::vector<char*> argv{const_cast<char*>(VYXTERM_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VYXTERM_PATH, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Outcome r;
+  pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open_fds = 2;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  bool killed = false;
+  while (open_fds > 0) {
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    end - std::chrono::steady_clock::now()).count());
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    if (poll(p, 2, left) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (p[i].fd < 0 || !(p[i].revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      ssize_t n = read(p[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+      } else {
+        close(p[i].fd);
+        p[i].fd = -1;
+        --open_fds;
+      }
+    }
+  }
+  for (pollfd& f : p)
+    if (f.fd >= 0) close(f.fd);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.status = (!killed && WIFEXITED(st)) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+const std::string kUsageTail =
+    "Usage:\n"
+    "To specify a default port other than com1,\n"
+    " place the port number (1 - 4) after the name in the command line\n"
+    " example: " + std::string(VYXTERM_PATH) + " 3\n";
+
+TEST(Program, RefusalsAndTheirTexts) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::string no_ems =
+      "Expanded memory not detected.\n320K of expanded memory is required to run this program.\n";
+  const std::string few_ems =
+      "Insufficient expanded memory to run program.\n320K of expanded memory is required.\n"
+      "Please free more memory before trying again.\n";
+  const Case cases[] = {
+      {{"?"}, 255, kUsageTail},
+      {{"5"}, 255, kUsageTail},
+      {{"12", "--ems-pages=0"}, 255, kUsageTail},  // before any memory check
+      {{"--headless", "--ems-pages=0"}, 2, no_ems},
+      {{"--headless", "--ems-pages=19"}, 2, few_ems},
+  };
+  Dir dir;
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    Outcome r = run_vyxterm(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << shown;
+    EXPECT_EQ(r.err, c.err) << shown;
+  }
+  EXPECT_FALSE(fs::exists(dir.file("ANSI.KEY")));  // it stopped before loading anything
+}
+
+TEST(Program, TwentyPagesStartAndTheGreetingGoesToTheChosenPort) {
+  Dir dir;
+  // VYXTRM.DEF names COM2; the argument 4 overrides it for this run.
+  DEFAULTS d = builtin_defaults();
+  d.Port = 2;
+  ASSERT_TRUE(write_defaults(dir.file("VYXTRM.DEF"), d));
+  dir.write("run.vs", "waitfor \"greeted\" 15000\nexit 4\n");
+  Outcome r = run_vyxterm(dir, {"4", "--headless", "--ems-pages=20", "--com2=exec:sleep 30",
+                            "--com4=exec:head -c 5 | od -An -c > greeting; echo greeted; cat",
+                            "--script=run.vs"});
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(dir.read("greeting").find("A   T   Z  \\r  \\n"), std::string::npos)
+      << dir.read("greeting");
+  EXPECT_EQ(fs::file_size(dir.file("ANSI.KEY")), 15873u);
+}
+
+TEST(Program, ScriptedSessionThroughAnEchoingLine) {
+  Dir dir;
+  dir.write("run.vs",
+            "waitfor ATZ 15000\n"
+            "type hello there\n"
+            "waitfor \"hello there\" 5000\n"
+            "screenshot shot.png\n"
+            "exit 0\n");
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:cat", "--script=run.vs"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir.file("shot.png")));
+}
+
+TEST(Program, BadScriptIsRefused) {
+  Dir dir;
+  dir.write("bad.vs", "frobnicate\n");
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:cat", "--script=bad.vs"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("bad.vs:1"), std::string::npos) << r.err;
+}
+
+}  // namespace
