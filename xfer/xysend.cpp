@@ -1,0 +1,305 @@
+#include "xfer/xysend.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "comm/commport.h"
+#include "gui/keyboard.h"
+#include "host/clock.h"
+#include "host/graphics.h"
+#include "xfer/crc.h"
+#include "xfer/filenames.h"
+#include "xfer/fltrstat.h"
+#include "xfer/tones.h"
+
+namespace xy {
+
+bool esc_pressed() {
+  if (!keyhit()) return false;
+  return getkey() == 27;
+}
+
+void drop_keys() {
+  while (keyhit()) getkey();
+}
+
+}  // namespace xy
+
+using namespace xy;
+
+namespace {
+
+FilenameDialog g_dialog = nullptr;
+
+// A directory field of the settings: up to its zero, never past its 40 bytes.
+std::string dir_field(const char (&f)[kPathSize]) { return std::string(f, strnlen(f, kPathSize)); }
+
+// The file to send as the user typed it, or "" when the dialog was left.
+std::string ask_name(const char* prompt) {
+  if (!g_dialog) return {};
+  char name[256] = {};
+  if (!g_dialog(name, prompt)) return {};
+  name[sizeof name - 1] = 0;
+  return name;
+}
+
+// The whole of a ULPath-relative or explicit name.
+std::string upload_path(const DEFAULTS& CurStat, const std::string& name) {
+  return xfer::just_name(name) ? xfer::join_path(dir_field(CurStat.ULPath), name) : name;
+}
+
+}  // namespace
+
+void set_filename_dialog(FilenameDialog dlg) { g_dialog = dlg; }
+FilenameDialog filename_dialog() { return g_dialog; }
+
+// ---- the entry points -------------------------------------------------------
+
+int SendX(commport& COMM, int type, DEFAULTS& CurStat, const std::string& name) {
+  if (name.empty()) return 0;
+  std::string path = upload_path(CurStat, name);
+  std::string dir = xfer::dir_part(path);
+  std::string bare = xfer::name_part(path);
+  COMM.chgsettings(0, 8, 1);
+  int r = SendFileXY(COMM, bare.c_str(), dir.c_str(), type == 1 ? 1 : 0, 0);
+  COMM.chgsettings(CurStat.Parity, CurStat.DataB, CurStat.StopB);
+  return r;
+}
+
+void SendX(commport& COMM, int type, DEFAULTS& CurStat) {
+  std::string name = ask_name("Send what file?");
+  if (!name.empty()) SendX(COMM, type, CurStat, name);
+}
+
+int SendY(commport& COMM, DEFAULTS& CurStat, const std::string& name) {
+  if (name.empty()) return 0;
+  std::string path = upload_path(CurStat, name);
+  COMM.chgsettings(0, 8, 1);
+  std::vector<std::string> files = xfer::match_files(path);
+  int all = files.empty() ? 0 : 1;
+  if (!files.empty()) {
+    for (const std::string& f : files) {
+      std::string bare = xfer::name_part(f);
+      std::string dir = xfer::dir_part(f);
+      if (!SendFileXY(COMM, bare.c_str(), dir.c_str(), 1, 1)) all = 0;
+    }
+    if (!SendFileXY(COMM, "", "", 1, 1)) all = 0;
+  }
+  COMM.chgsettings(CurStat.Parity, CurStat.DataB, CurStat.StopB);
+  return all;
+}
+
+void SendY(commport& COMM, DEFAULTS& CurStat) {
+  std::string name = ask_name("Send what file?");
+  if (!name.empty()) SendY(COMM, CurStat, name);
+}
+
+// ---- one file -----------------------------------------------------------------
+
+namespace {
+
+// Ends a file's transfer: status, signal, pause, window hidden.
+int finish(FlTrStat& Status, const char* text, int tone, unsigned pause_ms, int result) {
+  if (text) Status.setstat(text);
+  if (tone > 0) TnUp();
+  if (tone < 0) TnDn();
+  if (pause_ms) delay(pause_ms);
+  Status.hide();
+  return result;
+}
+
+}  // namespace
+
+int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int BlkType,
+               int Batch) {
+  const std::string fname = filename ? filename : "";
+  FlTrStat Status(getmaxx() / 2, getmaxy() / 2, Batch ? "Ymodem Upload" : "Xmodem Upload", "");
+  Status.setname(fname.c_str());
+  Status.setstat("Waiting...");
+  Status.show();
+  drop_keys();
+  COMM.flush();
+
+  std::string filespec =
+      xfer::just_name(fname) ? xfer::join_path(DefPath ? DefPath : "", fname) : fname;
+
+  char NCGchar = 0;
+  if (!SendXYStart(COMM, NCGchar)) return finish(Status, "Tmot Start", -1, 1000, 0);
+
+  if (BlkType == 1 && NCGchar == NAK) {
+    Status.setstat("Drpg to X");
+    delay(500);
+    BlkType = 0;
+    Batch = 0;
+  }
+
+  FILE* fp = nullptr;
+  long long length = 0;
+  long Blk1k = 0, Blk128 = 0;
+  int LastFile = 0;
+  if (!fname.empty()) {
+    fp = std::fopen(filespec.c_str(), "rb");
+    if (!fp) return finish(Status, "Bad File", -1, 2000, 0);
+    if (fseeko(fp, 0, SEEK_END) == 0) length = ftello(fp);
+    if (length < 0) length = 0;
+    fseeko(fp, 0, SEEK_SET);
+    Blk1k = BlkType == 1 ? static_cast<long>(length / 1024) : 0;
+    Blk128 = static_cast<long>((length - 1024LL * Blk1k + 127) / 128);
+  } else {
+    LastFile = 1;
+  }
+  auto closefile = [&fp] {
+    if (fp) std::fclose(fp);
+    fp = nullptr;
+  };
+
+  const long total = Blk1k + Blk128;
+  char Buffer[1024];
+  for (long PckNum = Batch ? 0 : 1; PckNum <= total; ++PckNum) {
+    Status.setpknum(static_cast<int>(PckNum > 0x7FFF ? 0x7FFF : PckNum));
+    if (total != 0) Status.setpcnt(static_cast<int>(PckNum * 100 / total));
+    Status.setstat("OK");
+    if (esc_pressed()) {
+      closefile();
+      finish(Status, "Aborted", -1, 2000, 0);
+      SendXYCAN(COMM);
+      return 0;
+    }
+    int PckSize = 128;
+    if (PckNum == 0) {
+      // The header: the bare name, a zero, the length in decimal, zeros.  A
+      // name too long for 128 bytes goes out in a 1024-byte header block.
+      std::memset(Buffer, 0, sizeof Buffer);
+      if (!LastFile) {
+        std::string bare = xfer::name_part(fname);
+        char len[32];
+        std::snprintf(len, sizeof len, "%lld", length);
+        std::size_t need = bare.size() + 1 + std::strlen(len) + 1;
+        if (need > 128) PckSize = 1024;
+        if (bare.size() > 1024 - 2 - std::strlen(len)) bare.resize(1024 - 2 - std::strlen(len));
+        std::memcpy(Buffer, bare.data(), bare.size());
+        std::memcpy(Buffer + bare.size() + 1, len, std::strlen(len));
+      }
+    } else {
+      PckSize = PckNum <= Blk1k ? 1024 : 128;
+      std::size_t got = std::fread(Buffer, 1, static_cast<std::size_t>(PckSize), fp);
+      if (std::ferror(fp)) {
+        closefile();
+        return finish(Status, "Creation Err", -1, 1000, 0);
+      }
+      if (got < static_cast<std::size_t>(PckSize))
+        std::memset(Buffer + got, SUB, static_cast<std::size_t>(PckSize) - got);
+    }
+    if (!SendXYBlock(COMM, PckNum, PckSize, Buffer, NCGchar, Status)) {
+      closefile();
+      return finish(Status, nullptr, -1, 0, 0);
+    }
+    if (PckNum == 0 && !LastFile) {
+      char second = 0;
+      SendXYStart(COMM, second);
+    }
+  }
+
+  if (LastFile) return finish(Status, "Completed!", 1, 1000, 1);
+  closefile();
+  if (!SendEOT(COMM)) return finish(Status, "Timeout", -1, 1000, 0);
+  return finish(Status, "File Complt.", Batch ? 0 : 1, 1000, 1);
+}
+
+// ---- the pieces ---------------------------------------------------------------
+
+int SendXYStart(commport& COMM, char& NCGchar) {
+  for (int tries = 0; tries < 20; ++tries) {
+    if (esc_pressed()) return 0;
+    char c = 0;
+    COMM >> c;
+    if (COMM.TimeOut) continue;
+    if (c == NAK) {
+      NCGchar = NAK;
+      return 1;
+    }
+    if (c == 'C' || c == 'c') {
+      NCGchar = 'c';
+      return 1;
+    }
+    if (c == 'G' || c == 'g') {
+      NCGchar = 'g';
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int SendXYBlock(commport& COMM, long PckNum, int PckSize, const char* Buffer, char NCGchar,
+                FlTrStat& Status) {
+  const char first = PckSize == 1024 ? STX : SOH;
+  const unsigned char num = static_cast<unsigned char>(PckNum & 0xFF);
+  // The check does not change between attempts.
+  unsigned char sum = 0;
+  unsigned crc = 0;
+  for (int i = 0; i < PckSize; ++i) {
+    unsigned char b = static_cast<unsigned char>(Buffer[i]);
+    sum = static_cast<unsigned char>(sum + b);
+    crc = UpdateCRC(crc, b);
+  }
+  crc = UpdateCRC(UpdateCRC(crc, 0), 0);
+
+  for (int attempt = 0; attempt < 9; ++attempt) {
+    if (esc_pressed()) {
+      Status.setstat("Aborted");
+      delay(2000);
+      return 0;
+    }
+    COMM.flush();
+    Status.settry(attempt);
+    COMM << first << static_cast<char>(num) << static_cast<char>(255 - num);
+    for (int i = 0; i < PckSize; ++i) COMM << Buffer[i];
+    if (NCGchar == NAK) {
+      COMM << static_cast<char>(sum);
+    } else {
+      COMM << static_cast<char>((crc >> 8) & 0xFF) << static_cast<char>(crc & 0xFF);
+    }
+    if (NCGchar == 'g') {
+      if (num == 0) delay(500);
+      return 1;
+    }
+    char c = 0;
+    COMM >> c;
+    if (COMM.TimeOut) {
+      Status.setstat("Tmot ACK");
+      return 0;
+    }
+    if (c == CAN) {
+      char n = COMM.peek();
+      if (!COMM.TimeOut && n == CAN) {
+        COMM.flush();
+        Status.setstat("Cancelled");
+        delay(2000);
+        return 0;
+      }
+    } else if (c == ACK) {
+      return 1;
+    }
+    Status.setstat("Recvr NAK");
+  }
+  Status.setstat("Too Many Err");
+  delay(500);
+  return 0;
+}
+
+int SendEOT(commport& COMM) {
+  for (int tries = 0; tries < 10; ++tries) {
+    COMM << EOT;
+    char c = 0;
+    COMM >> c;
+    if (!COMM.TimeOut && c == ACK) return 1;
+  }
+  return 0;
+}
+
+int SendXYCAN(commport& COMM) {
+  for (int i = 0; i < 6; ++i) COMM << CAN;
+  for (int i = 0; i < 6; ++i) COMM << BS;
+  return 1;
+}

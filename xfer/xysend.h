@@ -1,0 +1,63 @@
+// Xmodem, Xmodem-1k, Ymodem and Ymodem-G: the sending side, and the control
+// characters and block format the whole family shares.
+//
+// A block is SOH (128 data bytes) or STX (1024), the block number modulo
+// 256, its complement, the data, then the check: one byte of arithmetic sum
+// (checksum mode) or the CRC-16 high byte first (CRC and streaming modes).
+// The receiver's start character picks the mode: NAK checksums, "C" CRC,
+// "G" CRC without acknowledgements.
+#pragma once
+
+#include <string>
+
+#include "app/defaults.h"
+
+class commport;
+class FlTrStat;
+
+namespace xy {
+constexpr char SOH = 0x01;
+constexpr char STX = 0x02;
+constexpr char EOT = 0x04;
+constexpr char ACK = 0x06;
+constexpr char BS = 0x08;
+constexpr char NAK = 0x15;
+constexpr char CAN = 0x18;
+constexpr char SUB = 0x1A;
+
+// True when a key was waiting and it was Esc; any other key is dropped.
+bool esc_pressed();
+// Reads and drops every waiting key.
+void drop_keys();
+}  // namespace xy
+
+// The dialog that asks for a file name: fills `name` (at least 81 bytes)
+// and returns 1 for Done, 0 for Quit.  Until one is set, the entry points
+// that ask for a name do nothing.
+using FilenameDialog = int (*)(char* name, const char* prompt);
+void set_filename_dialog(FilenameDialog dlg);
+FilenameDialog filename_dialog();
+
+// "Xmodem" (type 0) or "Xmodem-1k" (type 1): asks for the file.
+void SendX(commport& COMM, int type, DEFAULTS& CurStat);
+// The same for a name given by the caller (a bare name is looked for in
+// ULPath).  1 when the file was sent and acknowledged.
+int SendX(commport& COMM, int type, DEFAULTS& CurStat, const std::string& name);
+
+// "Ymodem" and "Ymodem-G": asks for a name that may hold wildcards.
+void SendY(commport& COMM, DEFAULTS& CurStat);
+// The batch of every regular file that `name` matches (relative to ULPath
+// when it holds no directory).  1 when every file and the end of the batch
+// were acknowledged; 0 when anything failed or nothing matched.
+int SendY(commport& COMM, DEFAULTS& CurStat, const std::string& name);
+
+// One file, or with an empty name in batch mode the end-of-batch header.
+int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int BlkType, int Batch);
+// Waits for the receiver's start character: NAK, 'c' or 'g' in NCGchar.
+int SendXYStart(commport& COMM, char& NCGchar);
+// One block with its retries; 1 when accepted (or sent, when streaming).
+int SendXYBlock(commport& COMM, long PckNum, int PckSize, const char* Buffer, char NCGchar,
+                FlTrStat& Status);
+int SendEOT(commport& COMM);
+// Six CAN and six BS.
+int SendXYCAN(commport& COMM);
