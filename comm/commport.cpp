@@ -565,10 +565,14 @@ void commport::flushout() {
   PendingOut = false;
   handler* h = CommInterruptHandler;
   if (!h) return;
+  h->fg_writing.store(true);
   if (h->wmx.try_lock()) {
     h->writeout();
+    h->fg_ohead = h->ohead.load(std::memory_order_relaxed);
     h->wmx.unlock();
   }
+  h->fg_writing.store(false);
+  // What the line did not take now, the reader writes when it can.
   if (h->pending() && h->sleeping.load() && h->sleeping.exchange(false)) h->wake.signal();
 }
 

@@ -48,7 +48,11 @@ std::unique_ptr<line> execline::open(const std::string& command, const line_sett
     dup2(sl, 0);
     dup2(sl, 1);
     dup2(sl, 2);
-    syscall(SYS_close_range, 3U, ~0U, 0U);
+    if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+      long maxfd = sysconf(_SC_OPEN_MAX);
+      if (maxfd < 0 || maxfd > 65536) maxfd = 65536;
+      for (int fd = 3; fd < maxfd; ++fd) ::close(fd);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include "comm/commport.h"
@@ -301,4 +302,32 @@ TEST(Lines, TcpConnectsAndCarriesBytesBothWays) {
   far.fd = -1;
   ASSERT_TRUE(wait_for([&] { return (p->modstatus() & 0x80) == 0; }, 2000));
   EXPECT_EQ(p->modstatus(), 0x30);
+}
+
+// Another user's view of a device: the kernel's exclusive-use flag and the
+// file permissions both give a reason the user can act on.
+TEST(Lines, OtherUserIsToldWhyTheDeviceWillNotOpen) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs root and setpriv to act as another user";
+  auto probe = [](const std::string& line) {
+    std::string cmd = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                      std::string(VYX_COMM_PROBE) + " '" + line + "' 2>/dev/null";
+    std::string out;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (std::fgets(buf, sizeof buf, f)) out += buf;
+      pclose(f);
+    }
+    return out;
+  };
+  ptypair pair;
+  ASSERT_EQ(chmod(pair.slave.c_str(), 0666), 0);
+  EXPECT_EQ(probe(pair.slave), "open\n");
+  {
+    auto held = open_quiet(2, pair.slave);
+    ASSERT_EQ(held->Active, 1);
+    EXPECT_EQ(probe(pair.slave), "COM1 " + pair.slave + ": in use by another program\n");
+  }
+  ASSERT_EQ(chmod(pair.slave.c_str(), 0600), 0);
+  EXPECT_EQ(probe(pair.slave), "COM1 " + pair.slave + ": permission denied\n");
 }
