@@ -81,3 +81,21 @@ TEST(Icon, InvertedWhenSelected) {
   }  // the destructor hides it
   EXPECT_EQ(wt::surface(), before);
 }
+
+// A whole screen is larger than one classic 64 KB image block; it is still
+// taken whole and comes back whole.
+TEST(Graphic, WholeScreenRoundTrip) {
+  wt::pattern();
+  const auto before = wt::surface();
+  wt::TempDir dir;
+  graphic g(0, 0, 0, 3, "");
+  g.capture(0, 0, 639, 479);
+  EXPECT_EQ(g.blocksize(), 4u + 4 * 80 * 480);
+  g.save(dir.file("screen.img").c_str());
+  wt::clear(BLACK);
+  graphic back(0, 0, 0, 0, dir.file("screen.img").c_str());
+  ASSERT_EQ(back.getW(), 640);
+  ASSERT_EQ(back.getH(), 480);
+  back.show();
+  EXPECT_EQ(wt::surface(), before);
+}
