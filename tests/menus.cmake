@@ -17,4 +17,6 @@ if(TARGET vyx_guibase AND TARGET vyx_widgets)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/menu_screens_test.cpp
     LIBS vyx_mainmenus vyx_menus
     LABELS gui)
+  # The reference pictures are found without the test environment too.
+  target_compile_definitions(menu_screens_test PRIVATE VYX_MENU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()

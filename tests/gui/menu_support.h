@@ -129,7 +129,12 @@ class feeder {
 
 inline std::string sourcedir() {
   const char* s = std::getenv("VYX_SOURCE_DIR");
-  return s ? s : ".";
+  if (s && *s) return s;
+#ifdef VYX_MENU_SOURCE_DIR
+  return VYX_MENU_SOURCE_DIR;
+#else
+  return ".";
+#endif
 }
 
 // Reads a PNG through netpbm into RGB triples; empty when it cannot.
