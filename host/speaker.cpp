@@ -4,6 +4,7 @@
 #include "host/speaker.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <mutex>
@@ -40,12 +41,27 @@ void fill(void*, Uint8* stream, int len) {
   }
 }
 
+// ALSA reports a missing sound card on the standard error stream, several
+// lines of it.  A machine without sound is normal here: its library (the one
+// SDL loads) gets a handler that says nothing.
+extern "C" void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+  void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!lib) return;   // no ALSA: nothing to quieten.  Kept loaded for SDL.
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
+  if (set) set(alsa_quiet);
+}
+
 bool device() {
   std::lock_guard<std::mutex> lk(g_open_lock);
   if (g_tried) return g_dev != 0;
   g_tried = true;
   std::lock_guard<std::mutex> sl(host::sdl_lock());
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  quiet_alsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{}, have{};
   want.freq = kRate;

@@ -13,6 +13,8 @@
 #include "host/graphics.h"
 #include "host/input.h"
 #include "host/overlay.h"
+#include "host/speaker.h"
+#include "host/clock.h"
 
 namespace {
 
@@ -26,6 +28,15 @@ TEST(PlatformDisplay, HeadlessStartsNothing) {
   EXPECT_TRUE(host::display_is_headless());
   host::display_stop();
   host::display_stop();
+}
+
+TEST(PlatformDisplay, SpeakerIsSilentHeadless) {
+  testing::internal::CaptureStderr();
+  for (unsigned hz : {440u, 0u, 100000u}) {
+    sound(hz);
+    nosound();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(PlatformDisplay, DummyDriverCountsAsNoDisplay) {
@@ -55,6 +66,24 @@ TEST(PlatformDisplay, WindowThreadRunsOnTheDummyDriver) {
   while (host::display_frames() <= f && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_GT(host::display_frames(), f);
+  // The pointer shown over the red square is never drawn into the surface.
+  mouse.init();
+  mouse.arm();
+  mouse.show();
+  mouse.moveptr(12, 12);
+  f = host::display_frames();
+  while (host::display_frames() <= f && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GT(host::display_frames(), f);
+  for (int y = 10; y <= 20; ++y)
+    for (int x = 10; x <= 20; ++x) ASSERT_EQ(gfx::pixels()[y * gfx::kWidth + x], RED) << x << "," << y;
+  // Tones go to SDL's dummy audio device without a word.
+  testing::internal::CaptureStderr();
+  sound(880);
+  delay(20);
+  nosound();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  mouse.init();
   // Nothing changes: no more frames.
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   unsigned long idle = host::display_frames();
