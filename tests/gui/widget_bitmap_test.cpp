@@ -99,3 +99,18 @@ TEST(Graphic, WholeScreenRoundTrip) {
   back.show();
   EXPECT_EQ(wt::surface(), before);
 }
+
+// Partly off the screen: what is on it is drawn, and put back on hide.
+TEST(Icon, PartlyOffTheScreen) {
+  wt::TempDir dir;
+  wt::write_file(dir.file("i.pcx"), wt::make_pcx(16, 16, [](int, int) { return 15; }));
+  wt::pattern();
+  const auto before = wt::surface();
+  for (auto [x, y] : {std::pair{632, 470}, std::pair{-8, -8}}) {
+    icon ic(x, y, 1, dir.file("i.pcx").c_str(), 1);
+    ic.show();
+    EXPECT_EQ(wt::px(x < 0 ? 0 : 639, y < 0 ? 0 : 479), WHITE);
+    ic.hide();
+    EXPECT_EQ(wt::surface(), before);
+  }
+}
