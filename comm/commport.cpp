@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <thread>
 
 #include "comm/portlines.h"
@@ -36,10 +35,6 @@ bool is_space(char c) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Reasons for failed opens already shown on stderr: each is shown once.
-std::mutex g_shown_mx;
-std::set<std::string> g_shown;
 
 }  // namespace
 
@@ -223,8 +218,7 @@ void commport::init(int Port, int Baud, int Parity, int DATA, int STOP) {
 
 void commport::report(const std::string& text) {
   LastError = text;
-  std::lock_guard<std::mutex> g(g_shown_mx);
-  if (g_shown.insert(text).second) std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 void commport::initcustom(int Port, int Baud, int Parity, int DATA, int STOP, unsigned Base,
