@@ -195,8 +195,11 @@ char* instrn::getinput(int hi_init) {
     Hilight_End = textlen();
   }
   if (Hilight_Begin != Hilight_End) {
+    // As hilight() draws it: from the frame when it starts at column 0.
     pointerhidden ph;
-    drawhilight(X + Depth + 1, Hilight_End);
+    const int lo = Hilight_Begin < Hilight_End ? Hilight_Begin : Hilight_End;
+    const int hi = Hilight_Begin < Hilight_End ? Hilight_End : Hilight_Begin;
+    drawhilight(lo == 0 ? X + Depth + 1 : X + Depth + 2 + 8 * lo, hi);
     drawtext();
   }
   for (;;) {  // wait until the buttons are up
