@@ -235,6 +235,9 @@ void menubar::savepdbkg() {
   const int w = BW - BX + 1;
   const int h = BH - BY + 1;
   StripH = 16376 / w;
+  // Each strip's image must fit its page.
+  const int rowbytes = 4 * ((w + 7) / 8);
+  if (StripH > (kEmmPageSize - 4) / rowbytes) StripH = (kEmmPageSize - 4) / rowbytes;
   if (StripH < 1) StripH = 1;
   MenuBkgPages = (h + StripH - 1) / StripH;
   MenuBkgHndl = 0;
