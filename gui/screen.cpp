@@ -9,6 +9,7 @@
 #include "gui/keyboard.h"
 #include "host/display.h"
 #include "host/graphics.h"
+#include "host/input.h"
 
 namespace {
 
@@ -23,11 +24,29 @@ namespace {
 
 }  // namespace
 
-screen::screen(int mode) { init(mode); }
+// The global SCREEN and the global mouse live in different translation units,
+// so the order in which the two are built and destroyed is the linker's.  The
+// constructor and destructor therefore reset the mouse driver directly, as
+// gmouse::init does, without touching the `mouse` object: the effect on the
+// pointer is the same, and it holds in either order.
+screen::screen(int mode) {
+  open(mode);
+  host::reset_mouse();
+  host::set_pointer_visible(false);
+}
 
-screen::~screen() { close(); }
+screen::~screen() {
+  host::set_pointer_visible(false);
+  closegraph();
+  host::reset_mouse();
+}
 
 void screen::init(int mode) {
+  open(mode);
+  mouse.init();
+}
+
+void screen::open(int mode) {
   int drv = registerfarbgidriver(nullptr);
   int err = graphresult();
   if (drv < 0 || err != grOk) graphics_fatal("Graphics load error: ", drv < 0 ? drv : err);
@@ -36,7 +55,6 @@ void screen::init(int mode) {
   initgraph(&gdriver, &gmode, "");
   err = graphresult();
   if (err != grOk) graphics_fatal("Graphics init error: ", err);
-  mouse.init();
 }
 
 void screen::close() {

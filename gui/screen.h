@@ -9,6 +9,8 @@ class screen {
   void close();
 
  private:
+  void open(int mode);  // registers the driver and opens graphics
+
   int gdriver = 9;
   int gmode = 2;
 };
