@@ -1,7 +1,7 @@
-// The window: a thread of its own runs SDL entirely (window, renderer, event
-// pump, presenting), so the program never waits on it.  It sleeps in
+// The window: a thread of its own runs SDL entirely (window, event pump,
+// presenting), so the program never waits on it.  It sleeps in
 // SDL_WaitEventTimeout and presents at most once a refresh, only when the
-// surface or the pointer changed.
+// surface or the pointer changed, and then only the part that changed.
 #include "host/display.h"
 
 #include <SDL.h>
@@ -42,7 +42,9 @@ class Window {
   bool open() {
     std::lock_guard<std::mutex> lk(sdl_lock());
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // The window's own framebuffer takes just the changed box; the
+    // accelerated one would redraw the whole window through a renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     const char* drv = SDL_GetCurrentVideoDriver();
     std::string name = drv ? drv : "";
@@ -52,11 +54,7 @@ class Window {
     }
     win_ = SDL_CreateWindow("VyxTerm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             gfx::kWidth * scale_, gfx::kHeight * scale_, 0);
-    if (win_) ren_ = SDL_CreateRenderer(win_, -1, 0);
-    if (ren_)
-      tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               gfx::kWidth, gfx::kHeight);
-    if (!tex_) {
+    if (!win_ || !SDL_GetWindowSurface(win_)) {
       close_locked();
       return false;
     }
@@ -71,8 +69,10 @@ class Window {
   }
 
   void run() {
-    index_.resize(gfx::kWidth * gfx::kHeight);
-    rgb_.resize(gfx::kWidth * gfx::kHeight);
+    const size_t n = static_cast<size_t>(gfx::kWidth) * gfx::kHeight;
+    raw_.resize(n);
+    cur_.resize(n);
+    prev_.assign(n, 0);
     auto last = std::chrono::steady_clock::now() - std::chrono::milliseconds(kFrameMs);
     while (!g_stop.load()) {
       SDL_Event ev;
@@ -94,35 +94,59 @@ class Window {
       if (now - last < std::chrono::milliseconds(kFrameMs)) continue;
       gen_seen_ = g;
       ptr_seen_ = p;
-      dirty_ = false;
       last = now;
-      present();
+      present(dirty_);
+      dirty_ = false;
     }
   }
 
  private:
   void close_locked() {
-    if (tex_) SDL_DestroyTexture(tex_);
-    if (ren_) SDL_DestroyRenderer(ren_);
     if (win_) SDL_DestroyWindow(win_);
-    tex_ = nullptr;
-    ren_ = nullptr;
     win_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
-  void present() {
+  // Shows what changed since the last frame (everything when `full`): only
+  // that box is converted, scaled and sent to the window.
+  void present(bool full) {
     {
       std::lock_guard<std::mutex> lk(gfx::surface_mutex());
-      std::memcpy(index_.data(), gfx::pixels(), index_.size());
+      std::memcpy(raw_.data(), gfx::pixels(), raw_.size());
     }
-    compose_frame(index_.data(), gfx::kWidth, gfx::kHeight, pointer_state(), gfx::kPalette,
-                  rgb_.data());
-    SDL_UpdateTexture(tex_, nullptr, rgb_.data(), gfx::kWidth * 4);
-    SDL_RenderClear(ren_);
-    SDL_RenderCopy(ren_, tex_, nullptr, nullptr);
-    SDL_RenderPresent(ren_);
+    compose_indices(raw_.data(), gfx::kWidth, gfx::kHeight, pointer_state(), cur_.data());
+    Box b{0, 0, gfx::kWidth - 1, gfx::kHeight - 1};
+    if (!full && !changed_box(cur_.data(), prev_.data(), gfx::kWidth, gfx::kHeight, &b)) return;
+    SDL_Surface* surf = SDL_GetWindowSurface(win_);
+    if (!surf) return;
+    const int s = scale_;
+    int bw = (b.x1 - b.x0 + 1) * s, bh = (b.y1 - b.y0 + 1) * s;
+    int dx = b.x0 * s, dy = b.y0 * s;
+    if (dx >= surf->w || dy >= surf->h) return;
+    if (dx + bw > surf->w) bw = surf->w - dx;
+    if (dy + bh > surf->h) bh = surf->h - dy;
+    uint32_t pal[16];
+    for (int i = 0; i < 16; ++i) pal[i] = 0xFF000000u | gfx::kPalette[i];
+    scaled_.resize(static_cast<size_t>(bw) * bh);
+    for (int y = 0; y < bh; ++y) {
+      const uint8_t* src = cur_.data() + (b.y0 + y / s) * gfx::kWidth + b.x0;
+      uint32_t* out = scaled_.data() + static_cast<size_t>(y) * bw;
+      if (y % s != 0) {
+        std::memcpy(out, out - bw, static_cast<size_t>(bw) * 4);
+        continue;
+      }
+      for (int x = 0; x < bw; ++x) out[x] = pal[src[x / s] & 15];
+    }
+    if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);
+    uint8_t* dst = static_cast<uint8_t*>(surf->pixels) + static_cast<size_t>(dy) * surf->pitch +
+                   static_cast<size_t>(dx) * surf->format->BytesPerPixel;
+    SDL_ConvertPixels(bw, bh, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), bw * 4,
+                      surf->format->format, dst, surf->pitch);
+    if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
+    SDL_Rect r{dx, dy, bw, bh};
+    SDL_UpdateWindowSurfaceRects(win_, &r, 1);
+    cur_.swap(prev_);
     g_frames.fetch_add(1);
   }
 
@@ -185,10 +209,8 @@ class Window {
   int scale_;
   bool allow_dummy_;
   SDL_Window* win_ = nullptr;
-  SDL_Renderer* ren_ = nullptr;
-  SDL_Texture* tex_ = nullptr;
-  std::vector<uint8_t> index_;
-  std::vector<uint32_t> rgb_;
+  std::vector<uint8_t> raw_, cur_, prev_;   // the surface; the frame; the frame shown
+  std::vector<uint32_t> scaled_;
   uint64_t gen_seen_ = ~0ull, ptr_seen_ = ~0ull, warp_seen_ = 0;
   bool dirty_ = true;
   unsigned down_mods_ = 0;

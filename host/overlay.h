@@ -13,4 +13,14 @@ namespace host {
 // at (p.x, p.y), clipped to the frame.
 void compose_frame(const uint8_t* src, int w, int h, const PointerState& p,
                    const uint32_t* palette, uint32_t* dst);
+// The same on colour indices: copies `src` to `dst` (w * h bytes) and lays
+// the pointer over the copy.
+void compose_indices(const uint8_t* src, int w, int h, const PointerState& p, uint8_t* dst);
+
+// The smallest box holding every pixel where `a` and `b` differ; false when
+// they are equal.
+struct Box {
+  int x0, y0, x1, y1;   // inclusive
+};
+bool changed_box(const uint8_t* a, const uint8_t* b, int w, int h, Box* box);
 }  // namespace host

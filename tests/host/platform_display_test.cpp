@@ -134,3 +134,45 @@ TEST(PlatformDisplay, PointerIsComposedOverACopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the window sends after a change: the box around the changed pixels.
+TEST(PlatformDisplay, ChangedBoxBoundsEveryDifference) {
+  const int W = 32, H = 16;
+  std::vector<uint8_t> a(W * H, 0), b = a;
+  host::Box box{};
+  EXPECT_FALSE(host::changed_box(a.data(), b.data(), W, H, &box));
+  b[3 * W + 7] = 4;                              // one pixel
+  ASSERT_TRUE(host::changed_box(a.data(), b.data(), W, H, &box));
+  EXPECT_EQ(box.x0, 7); EXPECT_EQ(box.x1, 7); EXPECT_EQ(box.y0, 3); EXPECT_EQ(box.y1, 3);
+  b[10 * W + 2] = 1;                             // a second, lower and further left
+  b[0 * W + 31] = 2;                             // and a third in the corner
+  ASSERT_TRUE(host::changed_box(a.data(), b.data(), W, H, &box));
+  EXPECT_EQ(box.x0, 2); EXPECT_EQ(box.x1, 31); EXPECT_EQ(box.y0, 0); EXPECT_EQ(box.y1, 10);
+}
+
+TEST(PlatformDisplay, IndexFrameCarriesThePointer) {
+  const int W = 24, H = 24;
+  std::vector<uint8_t> src(W * H, 7), dst(W * H, 0);
+  host::PointerState p{};
+  p.visible = true;
+  p.x = 10;
+  p.y = 10;
+  p.hot_x = 7;
+  p.hot_y = 7;
+  for (int r = 0; r < 16; ++r) {
+    p.screen[r] = 0xFFFF;
+    p.cursor[r] = 0;
+  }
+  p.screen[7] = 0x7FFF;                          // row 7: first pixel cleared to 0
+  p.cursor[7] = 0x4000;                          // second pixel inverted
+  host::compose_indices(src.data(), W, H, p, dst.data());
+  EXPECT_EQ(dst[10 * W + 3], 0);
+  EXPECT_EQ(dst[10 * W + 4], 7 ^ 15);
+  EXPECT_EQ(dst[10 * W + 5], 7);
+  EXPECT_EQ(dst[9 * W + 3], 7);
+  for (uint8_t v : src) ASSERT_EQ(v, 7);
+}
+
+}  // namespace
