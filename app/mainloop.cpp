@@ -25,6 +25,10 @@ constexpr char ESC = 0x1B;
 constexpr char CAN = 0x18;
 // Longest sleep of an idle loop; anything that arrives wakes it at once.
 constexpr int kIdleWaitMs = 1000;
+// Received bytes handled in one pass at most.  Each goes through the detectors
+// in order; the window draws them as one run.  At the decoder's speed a run
+// takes well under a millisecond, so keys and menus are never kept waiting.
+constexpr int kRunMax = 2048;
 
 int toggled(int v) { return v == 0 ? 1 : 0; }
 
@@ -72,10 +76,14 @@ bool mainloop::pass() {
     sendmacro(InInt);
   }
 
-  // 4: one received byte.
+  // 4: what the port has received, byte by byte through the detectors.
   if (!COMM.bufferempty()) {
-    COMM >> InChar;
-    received(InChar);
+    int n = 0;
+    do {
+      COMM >> InChar;
+      received(InChar);
+    } while (++n < kRunMax && !COMM.bufferempty());
+    flushrun();
     busy = true;
   }
   return busy;
@@ -85,12 +93,22 @@ void mainloop::sendmacro(int code) {
   std::string Outs = expand_macro(code, CurStat.OLft == 1);
   if (Outs.empty()) return;
   COMM << Outs;
-  if (CurStat.Duplex == 1)
-    for (char c : Outs) MainWind << c;
+  if (CurStat.Duplex == 1) MainWind.write(Outs.data(), Outs.size());
+}
+
+void mainloop::flushrun() {
+  if (RunLen == 0) return;
+  MainWind.write(Run, static_cast<size_t>(RunLen));
+  RunLen = 0;
+}
+
+void mainloop::show(char c) {
+  if (RunLen == static_cast<int>(sizeof Run)) flushrun();
+  Run[RunLen++] = c;
 }
 
 void mainloop::received(char c) {
-  MainWind << c;
+  show(c);
 
   // The cursor-position request ESC[6n of the ANSI emulation.
   if (c == ESC && CurStat.Term == 1) Escc = 4;
@@ -99,6 +117,7 @@ void mainloop::received(char c) {
     --Escc;
     if (Escc == 0 && Escs[1] == '[' && Escs[2] == '6' && Escs[3] == 'n') {
       Escs[2] = Escs[3] = 0;  // answered once
+      flushrun();
       // The reply reports where the cursor really is, rows and columns from 1.
       char reply[32];
       std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", MainWind.csrrow() + 1,
@@ -114,11 +133,12 @@ void mainloop::received(char c) {
     --Rzsc;
     if (Rzsc == 0 && Rzstr[2] == 'B' && Rzstr[3] == '0' && Rzstr[4] == '0') {
       Rzstr[2] = Rzstr[3] = 0;
+      flushrun();
       if (zmodem_receiver) zmodem_receiver(COMM, CurStat);
     }
   }
 
-  if (c == '\r' && CurStat.ILft == 1) MainWind << '\n';
+  if (c == '\r' && CurStat.ILft == 1) show('\n');
 }
 
 void mainloop::reloadstatus() {

@@ -20,6 +20,8 @@ extern ZmodemReceiver zmodem_receiver;
 
 class mainloop {
  public:
+  static constexpr int kRunBytes = 4096;
+
   // `menu` and `stat` may be null (a loop without a menu bar or status bar).
   mainloop(commport& comm, textplane& wind, menubar* menu, statbar* stat, DEFAULTS& cur,
            DEFAULTS& tmp);
@@ -33,7 +35,10 @@ class mainloop {
   // The pieces of a pass, also used by the commands.
   void command(int cmd);             // a MainCommand of app/mainmenus.h
   void sendmacro(int code);          // the key-macro of a key code
-  void received(char c);             // one byte read from the port
+  // One byte read from the port: to the window (collected into a run that
+  // flushrun draws) and through the two detectors.
+  void received(char c);
+  void flushrun();
   void reloadstatus();               // every status-bar field from CurStat, then show
   void hangup();
   void shell();
@@ -57,4 +62,8 @@ class mainloop {
   char Rzstr[6] = {};
   int Rzsc = 0;
   int Status = 0;
+
+  void show(char c);  // a byte for the window, drawn with the run
+  char Run[kRunBytes];
+  int RunLen = 0;
 };

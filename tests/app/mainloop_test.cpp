@@ -168,7 +168,7 @@ TEST_F(MainLoop, HotKeyEndsThePassAndAPlainKeyDoesNot) {
   host::push_key('k');
   ASSERT_TRUE(keyhit());
   EXPECT_TRUE(s.loop->pass());
-  EXPECT_EQ(s.wind->rowtext(0).substr(0, 2), "kx");  // half duplex echo, then one byte
+  EXPECT_EQ(s.wind->rowtext(0).substr(0, 3), "kxy");  // half-duplex echo, then the ring
   EXPECT_TRUE(s.shows(" 6b|"));
 }
 
