@@ -112,7 +112,7 @@ struct commport::handler {
     {
       std::lock_guard<std::mutex> g(ringmx);
       unsigned max = p.COMM_Buffer_MaxSize;
-      unsigned size = p.COMM_Buffer_Size.load(std::memory_order_acquire);
+      unsigned size = p.COMM_Buffer_Size.readerview();
       if (size + 1 >= max) return;
       unsigned room = max - 1 - size;
       unsigned first = p.COMM_Buffer_Tail + 1;
@@ -122,11 +122,14 @@ struct commport::handler {
       n = ln->read2(p.COMM_Buffer + first, seg1, p.COMM_Buffer, room - seg1);
       if (n > 0) {
         p.COMM_Buffer_Tail = static_cast<unsigned>((p.COMM_Buffer_Tail + n) % max);
-        p.COMM_Buffer_Size.fetch_add(static_cast<unsigned>(n));
+        p.COMM_Buffer_Size.added(static_cast<unsigned>(n));
       }
     }
     if (n < 0) ln->mark_down();
-    if (n != 0) wake_readers();
+    if (n != 0) {
+      std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with waitbyte
+      wake_readers();
+    }
   }
 
   void run() {
@@ -134,11 +137,15 @@ struct commport::handler {
     while (!stop.load()) {
       commport& p = *port;
       bool up = !ln->down();
-      bool room = up && p.COMM_Buffer_Size.load() + 1 < p.COMM_Buffer_MaxSize;
+      bool room = up && p.COMM_Buffer_Size.readerview() + 1 < p.COMM_Buffer_MaxSize;
+      bool fullgrace = false;
       if (up && !room) {
         // Full: leave the bytes with the line until the foreground makes room.
-        room_wanted.store(true);
-        if (p.COMM_Buffer_Size.load() + 1 < p.COMM_Buffer_MaxSize) {
+        if (!room_wanted.load()) {
+          room_wanted.store(true);
+          fullgrace = true;
+        }
+        if (p.COMM_Buffer_Size.readerview() + 1 < p.COMM_Buffer_MaxSize) {
           room_wanted.store(false);
           continue;
         }
@@ -158,7 +165,7 @@ struct commport::handler {
       }
       // A byte stored just as the thread went to sleep is seen on this
       // short second look.
-      if (grace && !outp) timeout = 1;
+      if ((grace && !outp) || fullgrace) timeout = 1;
       int w = ln->wait(room, outp, wake.fd(), timeout);
       if (w == 0 && timeout > 0) grace = false;
       if (w & host::line::W_WAKE) wake.clear();
@@ -203,7 +210,7 @@ unsigned char commport::linecontrol(int Parity, int DATA, int STOP) {
 commport::commport(int Port, int Baud, int Parity, int DATA, int STOP)
     : TimeOut(0), TimeOutInt(0), Active(0), Save_PIC(0), COMM_Port(0), COMM_PortIRQ(0),
       COMM_PortINT(0), COMM_PortSettings(0), COMM_Buffer{}, COMM_PortBase(0),
-      COMM_Buffer_Tail(0), COMM_Buffer_MaxSize(5119), COMM_Buffer_Size(0), COMM_Buffer_Head(0),
+      COMM_Buffer_Tail(0), COMM_Buffer_MaxSize(5119), COMM_Buffer_Size(), COMM_Buffer_Head(0),
       VectSeg(0), VectOff(0), CommInterruptHandler(nullptr) {
   init(Port, Baud, Parity, DATA, STOP);
 }
@@ -398,7 +405,6 @@ std::string commport::linename() const {
 // ---- receiving -------------------------------------------------------------
 
 bool commport::waitbyte() {
-  if (COMM_Buffer_Size.load(std::memory_order_acquire) != 0) return true;
   long deadline = deadline_of(TimeOutInt);
   handler* h = CommInterruptHandler;
   if (!h) {
@@ -408,20 +414,21 @@ bool commport::waitbyte() {
   }
   std::unique_lock<std::mutex> lk(h->rxmx);
   h->rx_waiting.store(true);
+  std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with take
   bool got = h->rxcv.wait_until(lk, at_ms(deadline), [this] { return COMM_Buffer_Size.load() != 0; });
   h->rx_waiting.store(false);
   return got;
 }
 
 int commport::bufferempty() {
-  if (COMM_Buffer_Size.load(std::memory_order_acquire) != 0) return 0;
+  if (COMM_Buffer_Size.load() != 0) return 0;
   if (PendingOut) flushout();
   return 1;
 }
 
 char commport::peek() {
   if (PendingOut) flushout();
-  if (!waitbyte()) {
+  if (COMM_Buffer_Size.load() == 0 && !waitbyte()) {
     TimeOut = 1;
     return 0;
   }
@@ -433,7 +440,7 @@ char commport::peek() {
 
 commport& commport::operator>>(char& c) {
   if (PendingOut) flushout();
-  if (!waitbyte()) {
+  if (COMM_Buffer_Size.load() == 0 && !waitbyte()) {
     TimeOut = 1;
     return *this;
   }
@@ -442,9 +449,10 @@ commport& commport::operator>>(char& c) {
   if (i == COMM_Buffer_MaxSize) i = 0;
   COMM_Buffer_Head = i;
   c = COMM_Buffer[i];
-  COMM_Buffer_Size.fetch_sub(1);
+  COMM_Buffer_Size.taken();
   handler* h = CommInterruptHandler;
-  if (h && h->room_wanted.load() && h->room_wanted.exchange(false)) h->wake.signal();
+  if (h && h->room_wanted.load(std::memory_order_relaxed) && h->room_wanted.exchange(false))
+    h->wake.signal();
   return *this;
 }
 
@@ -453,7 +461,7 @@ void commport::flush() {
   std::unique_lock<std::mutex> g;
   if (h) g = std::unique_lock<std::mutex>(h->ringmx);
   COMM_Buffer_Tail = 0;
-  COMM_Buffer_Size.store(0);
+  COMM_Buffer_Size.clear();
   COMM_Buffer_Head = 0;
   if (h && h->room_wanted.exchange(false)) h->wake.signal();
 }

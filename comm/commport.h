@@ -17,6 +17,36 @@
 
 namespace host { class line; }
 
+// The count of bytes received and not yet read, shared by the reader, which
+// adds what it stores, and the foreground, which takes bytes away.  It is
+// kept as two running totals, each written by one side only, so that the
+// count is always consistent and no side needs a locked instruction per byte.
+class ringcount {
+public:
+  unsigned load() const {
+    unsigned out = out_.load(std::memory_order_relaxed);
+    return in_.load(std::memory_order_acquire) - out;
+  }
+  operator unsigned() const { return load(); }
+  void added(unsigned n) {  // the reader only
+    in_.store(in_.load(std::memory_order_relaxed) + n, std::memory_order_release);
+  }
+  void taken() {  // the foreground only
+    out_.store(out_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
+  void clear() {  // the foreground, while the reader cannot add
+    out_.store(in_.load(std::memory_order_acquire), std::memory_order_release);
+  }
+  // How many bytes the reader may store without passing unread ones.
+  unsigned readerview() const {
+    return in_.load(std::memory_order_relaxed) - out_.load(std::memory_order_acquire);
+  }
+
+private:
+  std::atomic<unsigned> in_{0};
+  std::atomic<unsigned> out_{0};
+};
+
 class commport {
 public:
   // --- fields, in their traditional order --------------------------------
@@ -32,7 +62,7 @@ public:
   unsigned COMM_PortBase;       // base address; names the line (0x3F8 = COM1 ...)
   unsigned COMM_Buffer_Tail;    // index of the byte most recently stored
   unsigned COMM_Buffer_MaxSize; // ring slots: 5119
-  std::atomic<unsigned> COMM_Buffer_Size;  // bytes received and not yet read
+  ringcount COMM_Buffer_Size;   // bytes received and not yet read
   unsigned COMM_Buffer_Head;    // index of the byte most recently read
   unsigned VectSeg;             // kept for the record; always 0 here
   unsigned VectOff;             // kept for the record; always 0 here
