@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 #include "comm/portlines.h"
@@ -270,9 +271,16 @@ void commport::initcustom(int Port, int Baud, int Parity, int DATA, int STOP, un
   h->ln = std::move(ln);
   h->have_counts = h->ln->counters(h->counts);
   LastModem = h->ln->modem_lines();
+  try {
+    h->thread = std::thread([h] { h->run(); });
+  } catch (const std::exception& e) {
+    h->ln.reset();
+    delete h;
+    report(com + " " + spec + ": cannot start its reader: " + e.what());
+    return;
+  }
   CommInterruptHandler = h;
   Active = 1;
-  h->thread = std::thread([h] { h->run(); });
 }
 
 void commport::close() {

@@ -168,6 +168,27 @@ TEST(Lines, DeviceCarriesBytesBothWays) {
   EXPECT_EQ(p->Active, 1);
 }
 
+TEST(Lines, DeviceCloseHangsUpAndAQuickReopenKeepsTheLineDownAMoment) {
+  ptypair pair;
+  auto p = open_quiet(2, pair.slave);
+  ASSERT_EQ(p->Active, 1);
+  fdpeer far(dup(pair.master));
+  *p << "x";
+  EXPECT_EQ(far.read_n(1, 2000), "x");
+  p->close();
+  EXPECT_TRUE(far.sees_hangup(2000)) << "the far side sees the line drop";
+  long t0 = now_ms();
+  ::testing::internal::CaptureStderr();
+  p->init(2, 9600, 0, 8, 1);
+  ::testing::internal::GetCapturedStderr();
+  long took = now_ms() - t0;
+  ASSERT_EQ(p->Active, 1);
+  EXPECT_GE(took, 240) << "DTR stays low long enough for a modem to notice";
+  EXPECT_LT(took, 1000);
+  *p << "y";
+  EXPECT_EQ(far.read_n(1, 2000), "y");
+}
+
 TEST(Lines, SecondOpenOfADeviceIsRefusedWithAClearReason) {
   ptypair pair;
   auto first = open_quiet(1, pair.slave);
