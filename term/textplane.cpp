@@ -92,8 +92,6 @@ void textplane::store(long index, char ch, int fg, int bg) {
   Dirty = true;
 }
 
-int textplane::csrcol() const { return (CsrX - X) / Cw; }
-int textplane::csrrow() const { return (CsrY - Y) / Ch; }
 
 char textplane::cellchar(int col, int row) const {
   long i = cellindex(col, row);
@@ -119,12 +117,36 @@ std::string textplane::rowtext(int row) const {
 
 // One cell: its rectangle in the background colour, then the glyph centred on
 // the reference point (which puts it one pixel left of the rectangle).
+//
+// When the pixel column left of the cell shows the background wherever the
+// glyph leaves it alone, and the cell's own last column already shows the
+// background, one opaque glyph one pixel to the left gives exactly the same
+// pixels; that is the usual case for text and saves half the work.
 void textplane::drawcell(int col, int row, unsigned char ch, int fg, int bg) {
+  flush();
   const int px = X + col * Cw;
   const int py = Y + row * Ch;
-  drawchar(px, py, ' ', bg & 15, bg & 15);
-  if (ch != 0) drawchar(px + GlyphDX, py, ch, fg & 15, -1);
+  bg &= 15;
+  fg &= 15;
   Dirty = true;
+  if (ch == 0) {
+    drawchar(px, py, ' ', bg, bg);
+    return;
+  }
+  if (GlyphDX == -1 && Cw == 8 && Ch == 8 && px >= 1 && px + 8 <= gfx::kWidth && py >= 0 &&
+      py + 8 <= gfx::kHeight) {
+    const uint8_t* s = gfx::pixels() + static_cast<long>(py) * gfx::kWidth + px;
+    const uint8_t* g = gfx::font8x8() + 8 * ch;
+    bool same = true;
+    for (int r = 0; r < 8 && same; ++r, s += gfx::kWidth)
+      same = s[7] == bg && ((g[r] & 0x80) || s[-1] == bg);
+    if (same) {
+      drawchar(px - 1, py, ch, fg, bg);
+      return;
+    }
+  }
+  drawchar(px, py, ' ', bg, bg);
+  drawchar(px + GlyphDX, py, ch, fg, -1);
 }
 
 void textplane::drawbufcell(int col, int row) {
@@ -152,6 +174,12 @@ void textplane::block_residue(int col, int row) {
   unsigned char ch = static_cast<unsigned char>(TxtBuf[i]);
   if (ch == 0) return;
   const int colour = AtrBuf[i].Bkg == 7 ? 15 : 0;
+  // Right after a batch, on its row: painted after the batch's rectangles.
+  if (BLen > 0 && row == BRow && col == BCol + BLen && BResN < 256) {
+    BRes[BResN++] = Residue{col, ch, colour};
+    return;
+  }
+  flush();
   const int px = X + col * Cw;
   const int py = Y + row * Ch;
   const uint8_t* g = gfx::font8x8() + 8 * ch;
@@ -164,6 +192,7 @@ void textplane::block_residue(int col, int row) {
 }
 
 void textplane::fillrect(int left, int top, int right, int bottom, int colour) {
+  flush();
   if (left > right || top > bottom) return;
   fillsettingstype fs;
   getfillsettings(&fs);
@@ -177,9 +206,64 @@ void textplane::fillrect(int left, int top, int right, int bottom, int colour) {
 void textplane::erase_cell(int col, int row) {
   long i = cellindex(col, row);
   if (i < 0) return;
+  flush();
   drawchar(X + col * Cw, Y + row * Ch, ' ', BkgClr & 15, BkgClr & 15);
   store(i, 0, TxtClr, BkgClr);
   JustDrawn = -1;
+}
+
+// A string of glyphs in one colour from (x, y) as their top-left corner.
+void textplane::textrun(int x, int y, const char* s, int fg) {
+  const int colour = getcolor();
+  textsettingstype ts;
+  gettextsettings(&ts);
+  setcolor(fg);
+  settextjustify(LEFT_TEXT, TOP_TEXT);
+  outtextxy(x, y, s);
+  settextjustify(ts.horiz, ts.vert);
+  setcolor(colour);
+}
+
+// Within a run, printed cells that follow each other on a row in one colour
+// pair are collected and drawn with one box and one string.  Drawn in that
+// order (boxes, then the block's leftovers, then the glyphs) the pixels are
+// the same as cell after cell: a cell's box never covers a glyph to its left.
+bool textplane::batch_add(int col, int row, unsigned char ch) {
+  if (!InRun || ch == 0 || Cw != 8 || Ch != 8 || GlyphDX != -1) return false;
+  const int fg = TxtClr & 15, bg = BkgClr & 15;
+  if (BLen > 0 && (row != BRow || col != BCol + BLen || fg != BFg || bg != BBg || BLen >= 256))
+    flush();
+  if (BLen == 0) {
+    BRow = row;
+    BCol = col;
+    BFg = fg;
+    BBg = bg;
+    BResN = 0;
+  }
+  BText[BLen++] = static_cast<char>(ch);
+  Dirty = true;
+  return true;
+}
+
+void textplane::flush() {
+  if (BLen == 0) return;
+  const int n = BLen;
+  BLen = 0;  // nothing below flushes again
+  const int px = X + BCol * Cw, py = Y + BRow * Ch;
+  fillsettingstype fs;
+  getfillsettings(&fs);
+  setfillstyle(SOLID_FILL, BBg);
+  bar(px, py, px + n * Cw - 1, py + Ch - 1);
+  setfillstyle(fs.pattern, fs.color);
+  for (int k = 0; k < BResN; ++k) {
+    const uint8_t* g = gfx::font8x8() + 8 * BRes[k].ch;
+    const int x = X + BRes[k].col * Cw - 1;
+    for (int r = 0; r < 8; ++r)
+      if (g[r] & 0x80) putpixel(x, py + r, BRes[k].colour);
+  }
+  BResN = 0;
+  BText[n] = 0;
+  textrun(px - 1, py, BText, BFg);
 }
 
 void textplane::drawscrn(const char* Buffer, const attr* AtrBuf, int lines) {
@@ -187,33 +271,67 @@ void textplane::drawscrn(const char* Buffer, const attr* AtrBuf, int lines) {
   if (lines > Rows) lines = Rows;
   if (lines <= 0) return;
   MouseHold hold(*this);
+  flush();
+  fillsettingstype fs;
+  getfillsettings(&fs);
   // Each cell's fill starts one pixel left of the cell and covers it whole;
-  // drawn left to right, the next cell's fill covers the last column again.
+  // drawn left to right, the next cell's fill covers the last column again
+  // and no fill covers a glyph to its left.  So cells of one background are
+  // one box followed by their glyphs, and empty rows of one colour one box.
   const bool fast = GlyphDX == -1 && Cw == 8 && Ch == 8;
+  auto blank_row = [&](int i, int* bg) {
+    const char* t = Buffer + static_cast<long>(i) * Cols;
+    const attr* a = AtrBuf + static_cast<long>(i) * Cols;
+    for (int j = 0; j < Cols; ++j)
+      if (t[j] != 0 || a[j].Bkg != a[0].Bkg) return false;
+    *bg = a[0].Bkg;
+    return true;
+  };
   for (int i = 0; i < lines; ++i) {
     const int y = Y + i * Ch;
     const char* t = Buffer + static_cast<long>(i) * Cols;
     const attr* a = AtrBuf + static_cast<long>(i) * Cols;
-    for (int j = 0; j < Cols; ++j) {
-      const unsigned char ch = static_cast<unsigned char>(t[j]);
-      const int fg = a[j].Fgd, bg = a[j].Bkg;
-      const int x = X + j * Cw;
-      if (fast) {
-        if (j == Cols - 1) drawchar(x, y, ' ', bg, bg);
-        if (ch != 0)
-          drawchar(x - 1, y, ch, fg, bg);
-        else
-          drawchar(x - 1, y, ' ', bg, bg);
-      } else {
-        fillsettingstype fs;
-        getfillsettings(&fs);
-        setfillstyle(SOLID_FILL, bg);
+    if (!fast) {
+      for (int j = 0; j < Cols; ++j) {
+        const int x = X + j * Cw;
+        setfillstyle(SOLID_FILL, a[j].Bkg);
         bar(x - 1, y, x + Cw - 1, y + Ch - 1);
-        setfillstyle(fs.pattern, fs.color);
-        if (ch != 0) drawchar(x + GlyphDX, y, ch, fg, -1);
+        if (t[j] != 0) drawchar(x + GlyphDX, y, static_cast<unsigned char>(t[j]), a[j].Fgd, -1);
       }
+      continue;
+    }
+    int bg0 = 0, bg1 = 0;
+    if (blank_row(i, &bg0)) {
+      int last = i;
+      while (last + 1 < lines && blank_row(last + 1, &bg1) && bg1 == bg0) ++last;
+      setfillstyle(SOLID_FILL, bg0);
+      bar(X - 1, y, X + Cols * Cw - 1, Y + (last + 1) * Ch - 1);
+      i = last;
+      continue;
+    }
+    for (int j = 0; j < Cols;) {
+      const int bg = a[j].Bkg;
+      int end = j;
+      while (end + 1 < Cols && a[end + 1].Bkg == bg) ++end;
+      setfillstyle(SOLID_FILL, bg);
+      bar(X + j * Cw - 1, y, X + end * Cw + Cw - 1, y + Ch - 1);
+      for (int k = j; k <= end;) {
+        if (t[k] == 0) {
+          ++k;
+          continue;
+        }
+        const int fg = a[k].Fgd;
+        const int start = k;
+        char run[257];
+        int n = 0;
+        while (k <= end && t[k] != 0 && a[k].Fgd == fg && n < 256) run[n++] = t[k++];
+        run[n] = 0;
+        textrun(X + start * Cw - 1, y, run, fg);
+      }
+      j = end + 1;
     }
   }
+  setfillstyle(fs.pattern, fs.color);
   Dirty = true;
   JustDrawn = -1;
 }
@@ -231,7 +349,7 @@ void textplane::move_csr() {
   }
   MouseHold hold(*this);
   if (CsrShwn) {
-    const int oc = (OldX - X) / Cw, orow = (OldY - Y) / Ch;
+    const int oc = col_of(OldX), orow = row_of(OldY);
     // The cell just printed already shows exactly what the buffers hold.
     if (JustDrawn != static_cast<long>(orow) * Cols + oc) drawbufcell(oc, orow);
     CsrShwn = 0;
@@ -253,9 +371,10 @@ void textplane::move_csr() {
 }
 
 void textplane::finish_run() {
+  flush();
   if (CsrShwn && !BlockDrawn) {
     MouseHold hold(*this);
-    draw_block((OldX - X) / Cw, (OldY - Y) / Ch);
+    draw_block(col_of(OldX), row_of(OldY));
     BlockDrawn = true;
     Dirty = false;
   }
@@ -280,7 +399,8 @@ void textplane::Print_Char(char c) {
     default: {
       long i = cellindex(col, row);
       if (i >= 0) {
-        drawcell(col, row, static_cast<unsigned char>(c), TxtClr, BkgClr);
+        if (!batch_add(col, row, static_cast<unsigned char>(c)))
+          drawcell(col, row, static_cast<unsigned char>(c), TxtClr, BkgClr);
         store(i, c, TxtClr, BkgClr);
         JustDrawn = static_cast<long>(row) * Cols + col;
       }
@@ -386,6 +506,7 @@ void textplane::erase_line(int n) {
 
 void textplane::show() {
   MouseHold hold(*this);
+  flush();
   if (Buffer != nullptr) {
     putimage(X, Y, Buffer, COPY_PUT);
     std::free(Buffer);
@@ -404,6 +525,7 @@ void textplane::show() {
 // classic image block, so any window fits.
 void textplane::hide() {
   MouseHold hold(*this);
+  flush();
   std::free(Buffer);
   Buffer = nullptr;
   if (Width > 0 && Height > 0) {

@@ -77,8 +77,8 @@ class textplane : public gbase {
   // scroll-back viewer and scripts.
   int getcols() const { return Cols; }
   int getrows() const { return Rows; }
-  int csrcol() const;
-  int csrrow() const;
+  int csrcol() const { return col_of(CsrX); }
+  int csrrow() const { return row_of(CsrY); }
   int gettermem() const { return TermEm; }
   int gettxtclr() const { return TxtClr; }
   int getbkgclr() const { return BkgClr; }
@@ -130,6 +130,20 @@ class textplane : public gbase {
   void erase_cell(int col, int row);
   void store(long index, char ch, int fg, int bg);
   long cellindex(int col, int row) const;  // -1 when outside the buffers
+  // Column and row of a reference point (8-pixel cells without a division).
+  int col_of(int x) const {
+    const int d = x - X;
+    return (Cw == 8 && d >= 0) ? d >> 3 : d / Cw;
+  }
+  int row_of(int y) const {
+    const int d = y - Y;
+    return (Ch == 8 && d >= 0) ? d >> 3 : d / Ch;
+  }
+  // Printed cells of one row and one colour pair, drawn together: their
+  // rectangles, then what the cursor block left behind, then the glyphs.
+  bool batch_add(int col, int row, unsigned char ch);
+  void flush();
+  void textrun(int x, int y, const char* s, int fg);
   void scroll();
   void shift_out(int cells);  // drops the oldest cells of both buffers
   void finish_run();
@@ -168,4 +182,13 @@ class textplane : public gbase {
   bool Dirty = false;   // something drawn or stored since the last move_csr
   long JustDrawn = -1;  // screen cell drawn by the last Print_Char, nothing since
   int MouseHeld = 0;
+  struct Residue {
+    int col;
+    unsigned char ch;
+    int colour;
+  };
+  int BRow = -1, BCol = 0, BLen = 0, BFg = 0, BBg = 0;  // BLen 0: no batch
+  char BText[257] = {};
+  Residue BRes[256] = {};
+  int BResN = 0;
 };

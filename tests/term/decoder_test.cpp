@@ -17,6 +17,8 @@ struct DecodeCase {
   std::vector<Cell> cells;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class DecodeTest : public Plane, public ::testing::WithParamInterface<DecodeCase> {};
 
 TEST_P(DecodeTest, Leaves) {

@@ -49,17 +49,19 @@ void expect_consistent(textplane& tp) {
   }
 }
 
-TEST_F(Plane, RandomBytesThroughEveryEmulation) {
+class RandomBytes : public Plane, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RandomBytes, LeaveThePlaneConsistent) {
+  const int emu = GetParam();
   ASSERT_EQ(tp->setbuffsize(3 * 4400), 1);
-  for (int emu : {1, 2, 3}) {
-    SCOPED_TRACE(emu);
-    tp->settermem(emu);
-    const std::string s = noisy_stream(2u << 20, 1234u + static_cast<uint32_t>(emu));
-    for (std::size_t k = 0; k < s.size(); k += 4096)
-      tp->write(s.data() + k, std::min<std::size_t>(4096, s.size() - k));
-    expect_consistent(*tp);
-  }
+  tp->settermem(emu);
+  const std::string s = noisy_stream(2u << 20, 1234u + static_cast<uint32_t>(emu));
+  for (std::size_t k = 0; k < s.size(); k += 4096)
+    tp->write(s.data() + k, std::min<std::size_t>(4096, s.size() - k));
+  expect_consistent(*tp);
 }
+
+INSTANTIATE_TEST_SUITE_P(Emulations, RandomBytes, ::testing::Values(1, 2, 3));
 
 TEST(PlaneRobust, RandomBytesInTheViewersPlane) {
   cleardevice();

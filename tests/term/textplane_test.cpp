@@ -20,6 +20,8 @@ struct PlainCase {
   std::vector<Cell> cells;
 };
 
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
+
 class PlainTest : public Plane, public ::testing::WithParamInterface<PlainCase> {};
 
 TEST_P(PlainTest, CursorAndCells) {
