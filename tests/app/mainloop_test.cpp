@@ -229,6 +229,38 @@ TEST_F(MainLoop, QuitEndsTheLoopAndExitRequestsGiveTheirStatus) {
   host::clear_exit_request();
 }
 
+// Main, Shell away from a terminal: a terminal emulator of the desktop runs
+// the user's shell; without one the reason shows in the window.
+TEST_F(MainLoop, ShellWithoutATerminal) {
+  if (isatty(0) && isatty(1)) GTEST_SKIP() << "started from a terminal";
+  char tmpl[] = "/tmp/vyxshellXXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const char* old_display = std::getenv("DISPLAY");
+  std::string keep_display = old_display ? old_display : "";
+  {
+    std::ofstream(dir / "xterm") << "#!/bin/sh\necho \"$@\" > '" << (dir / "ran").string() << "'\n";
+    fs::permissions(dir / "xterm", fs::perms::owner_all);
+    setenv("PATH", (dir.string() + ":" + old_path).c_str(), 1);
+    setenv("DISPLAY", ":99", 1);
+    setenv("SHELL", "/bin/sh", 1);
+    Session s("sleep 5");
+    s.loop->command(CMD_SHELL);
+    std::ifstream in(dir / "ran");
+    std::string args;
+    std::getline(in, args);
+    EXPECT_EQ(args, "-e /bin/sh");
+
+    unsetenv("DISPLAY");
+    s.loop->command(CMD_SHELL);
+    EXPECT_NE(s.screen_text().find("No terminal to run a shell in"), std::string::npos)
+        << s.screen_text();
+  }
+  setenv("PATH", old_path.c_str(), 1);
+  if (old_display) setenv("DISPLAY", keep_display.c_str(), 1);
+  fs::remove_all(dir);
+}
+
 TEST_F(MainLoop, HangUpSequence) {
   // The remote side answers only after the key typed once the hang-up is
   // over, since the hang-up empties the receive ring at its end.

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,8 +140,12 @@ TEST(Program, RefusalsAndTheirTexts) {
 TEST(Program, TwentyPagesStartAndTheGreetingGoesToTheChosenPort) {
   Dir dir;
   // VYXTRM.DEF names COM2; the argument 4 overrides it for this run.
+  // It also names the VT100 emulation and a system directory for the tables.
   DEFAULTS d = builtin_defaults();
   d.Port = 2;
+  d.Term = 2;
+  std::strcpy(d.SystPath, "keys/");
+  fs::create_directory(dir.file("keys"));
   ASSERT_TRUE(write_defaults(dir.file("VYXTRM.DEF"), d));
   dir.write("run.vs", "waitfor \"greeted\" 15000\nexit 4\n");
   Outcome r = run_vyxterm(dir, {"4", "--headless", "--ems-pages=20", "--com2=exec:sleep 30",
@@ -149,7 +154,8 @@ TEST(Program, TwentyPagesStartAndTheGreetingGoesToTheChosenPort) {
   EXPECT_EQ(r.status, 4) << r.err;
   EXPECT_NE(dir.read("greeting").find("A   T   Z  \\r  \\n"), std::string::npos)
       << dir.read("greeting");
-  EXPECT_EQ(fs::file_size(dir.file("ANSI.KEY")), 15873u);
+  EXPECT_EQ(fs::file_size(dir.file("keys/VT100.KEY")), 15873u);
+  EXPECT_FALSE(fs::exists(dir.file("ANSI.KEY")));
 }
 
 TEST(Program, ScriptedSessionThroughAnEchoingLine) {
