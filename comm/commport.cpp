@@ -107,14 +107,15 @@ struct commport::handler {
   }
 
   // Takes what fits into the ring.
-  void take() {
+  // Returns what the last read gave: > 0 bytes, 0 nothing now, < 0 ended.
+  long take() {
     commport& p = *port;
     long n;
     {
       std::lock_guard<std::mutex> g(ringmx);
       unsigned max = p.COMM_Buffer_MaxSize;
       unsigned size = p.COMM_Buffer_Size.readerview();
-      if (size + 1 >= max) return;
+      if (size + 1 >= max) return 1;
       unsigned room = max - 1 - size;
       unsigned first = p.COMM_Buffer_Tail + 1;
       if (first >= max) first = 0;
@@ -131,10 +132,12 @@ struct commport::handler {
       std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with waitbyte
       wake_readers();
     }
+    return n;
   }
 
   void run() {
     bool grace = false;
+    int empty_reads = 0;  // readable, yet nothing came: an error state, not data
     while (!stop.load()) {
       commport& p = *port;
       bool up = !ln->down();
@@ -171,7 +174,14 @@ struct commport::handler {
       if (w == 0 && timeout > 0) grace = false;
       if (w & host::line::W_WAKE) wake.clear();
       if (stop.load()) break;
-      if (room && (w & host::line::W_IN)) take();
+      if (room && (w & host::line::W_IN)) {
+        if (take() != 0) {
+          empty_reads = 0;
+        } else if (++empty_reads > 1000) {
+          ln->mark_down();  // a line that keeps waking us with nothing to read
+          wake_readers();
+        }
+      }
       if (outp && (w & host::line::W_OUT)) {
         if (wmx.try_lock()) {
           writeout();
