@@ -10,4 +10,8 @@ if(TARGET vyx_platform)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/host/platform_display_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/host/platform_script_test.cpp
     LIBS vyx_platform LABELS platform TIMEOUT 60)
+  # The real window under Xvfb, driven by xdotool (both run as peers).
+  vyx_add_test(platform_window_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/host/platform_window_test.cpp
+    LIBS vyx_platform LABELS interop TIMEOUT 60)
 endif()

@@ -1,0 +1,161 @@
+// The real window under Xvfb, driven by xdotool: key presses arrive as the
+// BIOS codes, Ctrl+Pause reaches the Ctrl-Break handler, the mouse arrives
+// in surface coordinates.  Skipped where Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gui/gmouse.h"
+#include "gui/keyboard.h"
+#include "host/ctrlbrk.h"
+#include "host/display.h"
+#include "host/events.h"
+#include "host/input.h"
+
+// The system's D-Bus library, which SDL loads for the window, keeps a buffer
+// to the end of the process; that is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+bool on_path(const char* prog) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "";
+  size_t i = 0;
+  while (i <= p.size()) {
+    size_t j = p.find(':', i);
+    if (j == std::string::npos) j = p.size();
+    std::string f = p.substr(i, j - i) + "/" + prog;
+    if (access(f.c_str(), X_OK) == 0) return true;
+    i = j + 1;
+  }
+  return false;
+}
+
+pid_t spawn(const std::vector<std::string>& args, int keep_fd = -1) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int g_breaks = 0;
+int on_break() {
+  ++g_breaks;
+  putbk(3);
+  return 1;
+}
+
+// Takes the next key as the program would, with a time limit; 0 if none came.
+int next_key(int limit_ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (std::chrono::steady_clock::now() < until) {
+    uint64_t seen = host::activity();
+    if (keyhit()) return getkey();
+    host::wait_activity(seen, 50);
+  }
+  return 0;
+}
+
+class PlatformWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x1100x24",
+                   "-nolisten", "tcp"},
+                  fds[1]);
+    close(fds[1]);
+    std::string num;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 5000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') num += c;
+    close(fds[0]);
+    ASSERT_FALSE(num.empty()) << "Xvfb did not start";
+    display_ = ":" + num;
+    setenv("DISPLAY", display_.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+  }
+  void TearDown() override {
+    host::display_stop();
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+  }
+  // Runs xdotool on our window and waits for it.
+  int xdotool(const std::vector<std::string>& cmds) {
+    std::vector<std::string> a = {"xdotool", "search", "--sync", "--name", "VyxTerm",
+                                  "windowfocus", "--sync", "%1"};
+    a.insert(a.end(), cmds.begin(), cmds.end());
+    pid_t pid = spawn(a);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  pid_t xvfb_ = -1;
+  std::string display_;
+};
+
+TEST_F(PlatformWindow, KeysAndMouseArriveAsTheProgramReadsThem) {
+  host::clear_keys();
+  g_breaks = 0;
+  ctrlbrk(on_break);
+  host::DisplayOptions o;
+  ASSERT_TRUE(host::display_start(o));
+  ASSERT_EQ(xdotool({"key", "--delay", "40", "alt+x", "F1", "a", "shift+a", "ctrl+c", "shift+F1",
+                     "ctrl+F10", "alt+F2", "F12", "Left", "ctrl+Left", "shift+Tab", "alt+1",
+                     "Return", "Escape", "BackSpace", "Down", "KP_Enter"}),
+            0);
+  const int expected[] = {301, 315, 97, 65, 3, 340, 359, 361, 390, 331, 371, 271, 376,
+                          13, 27, 8, 336, 13};
+  for (int want : expected) EXPECT_EQ(next_key(3000), want);
+  EXPECT_EQ(next_key(200), 0);       // nothing more: Alt+x gave no 'x'
+  EXPECT_EQ(g_breaks, 0);
+  // Ctrl+Pause is Ctrl+Break: the handler runs on this thread's next poll.
+  ASSERT_EQ(xdotool({"key", "ctrl+Pause"}), 0);
+  EXPECT_EQ(next_key(3000), 3);
+  EXPECT_EQ(g_breaks, 1);
+  EXPECT_EQ(next_key(200), 0);
+
+  mouse.init();
+  mouse.arm();
+  mouse.show();
+  // Window pixels (201, 101) at scale 2 are surface pixel (100, 50).
+  ASSERT_EQ(xdotool({"mousemove", "--window", "%1", "201", "101", "mousedown", "1"}), 0);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!mouse.getbutton(1) && std::chrono::steady_clock::now() < until)
+    host::wait_activity(host::activity(), 50);
+  EXPECT_EQ(mouse.getbutton(1), 1);
+  EXPECT_EQ(mouse.getmX(), 100);
+  EXPECT_EQ(mouse.getmY(), 50);
+  ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (mouse.btnpressed() && std::chrono::steady_clock::now() < until)
+    host::wait_activity(host::activity(), 50);
+  EXPECT_EQ(mouse.btnpressed(), 0);
+  mouse.init();
+}
+
+}  // namespace
