@@ -73,7 +73,13 @@ std::unique_ptr<line> tcpline::open(const std::string& hostport, std::string& er
   addrinfo* res = nullptr;
   int g = getaddrinfo(host.c_str(), port.c_str(), &hints, &res);
   if (g != 0) {
-    error = (g == EAI_SYSTEM) ? reason(errno) : std::string("cannot find ") + host + ": " + gai_strerror(g);
+    if (g == EAI_SYSTEM) {
+      error = reason(errno);
+    } else {
+      std::string why = gai_strerror(g);
+      if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+      error = "cannot find " + host + ": " + why;
+    }
     return nullptr;
   }
   int err = ECONNREFUSED;
