@@ -347,6 +347,17 @@ void textplane::move_csr() {
     JustDrawn = -1;
     return;
   }
+  // Within a run, after printing under the cursor: only what the block would
+  // leave on its next cell.  (The usual path of every printed character.)
+  if (InRun && CsrShwn && ShowCsr && JustDrawn == static_cast<long>(row_of(OldY)) * Cols + col_of(OldX)) {
+    block_residue(csrcol(), csrrow());
+    BlockDrawn = false;
+    OldX = CsrX;
+    OldY = CsrY;
+    Dirty = false;
+    JustDrawn = -1;
+    return;
+  }
   MouseHold hold(*this);
   if (CsrShwn) {
     const int oc = col_of(OldX), orow = row_of(OldY);
@@ -381,6 +392,46 @@ void textplane::finish_run() {
 }
 
 // ---- the plain printer --------------------------------------------------------
+
+// Ordinary characters along one row within a run, none of them reaching the
+// last column: exactly what Print_Char and the cursor update do for each of
+// them, without the checks that cannot apply.  Returns how many it took.
+std::size_t textplane::print_span(const char* p, std::size_t n) {
+  if (!InRun || Cw != 8 || Ch != 8 || GlyphDX != -1) return 0;
+  const bool block = CsrShwn && ShowCsr;
+  if (!block && (CsrShwn || ShowCsr)) return 0;
+  if (block && (OldX != CsrX || OldY != CsrY)) return 0;
+  const int row = csrrow();
+  int col = csrcol();
+  const long base = cellindex(0, row);
+  if (base < 0 || col < 0) return 0;
+  const int limit = X + Width - Cw / 2;
+  const unsigned char fg = static_cast<unsigned char>(TxtClr & 15);
+  const unsigned char bg = static_cast<unsigned char>(BkgClr & 15);
+  std::size_t m = 0;
+  for (; m < n; ++m) {
+    const unsigned char c = static_cast<unsigned char>(p[m]);
+    if (c == 0 || c == 8 || c == 9 || c == 10 || c == 13 || c == 127) break;
+    if (c == 27 && TermEm != 3) break;
+    if (CsrX + Cw >= limit || col + 1 >= Cols) break;  // would wrap
+    batch_add(col, row, c);
+    TxtBuf[base + col] = static_cast<char>(c);
+    AtrBuf[base + col] = attr{fg, bg};
+    CsrX += Cw;
+    ++col;
+    if (block) block_residue(col, row);
+  }
+  if (m > 0) {
+    if (block) {
+      OldX = CsrX;
+      OldY = CsrY;
+      BlockDrawn = false;
+    }
+    Dirty = false;
+    JustDrawn = -1;
+  }
+  return m;
+}
 
 void textplane::Print_Char(char c) {
   MouseHold hold(*this);
@@ -612,7 +663,22 @@ void textplane::write(const char* data, std::size_t n) {
   MouseHold hold(*this);
   const bool outer = !InRun;
   InRun = true;
-  for (std::size_t k = 0; k < n; ++k) feed(data[k]);
+  for (std::size_t k = 0; k < n; ++k) {
+    const char c = data[k];
+    // Outside a sequence every byte but the escape goes straight to the
+    // printer in all three emulations (what the decoders' dispatch does).
+    if (REscSeq == 0 && c != 27 && TermEm >= 1 && TermEm <= 3) {
+      std::size_t m = print_span(data + k, n - k);
+      if (m > 0) k += m - 1;
+      if (TermEm != 3) {
+        STR[0] = data[k];
+        STR[1] = 0;
+      }
+      if (m == 0) Print_Char(c);
+    } else {
+      feed(c);
+    }
+  }
   if (outer) {
     InRun = false;
     finish_run();

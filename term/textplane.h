@@ -142,6 +142,7 @@ class textplane : public gbase {
   // Printed cells of one row and one colour pair, drawn together: their
   // rectangles, then what the cursor block left behind, then the glyphs.
   bool batch_add(int col, int row, unsigned char ch);
+  std::size_t print_span(const char* p, std::size_t n);
   void flush();
   void textrun(int x, int y, const char* s, int fg);
   void scroll();

@@ -108,7 +108,16 @@ Snapshot run(const std::string& s, int emu, bool whole, uint32_t seed) {
       k += n;
     }
   } else {
-    for (char c : s) p << c;
+    // One byte at a time straight into the interpreters: the plain path,
+    // with the cursor block drawn after every byte.
+    for (char c : s) {
+      if (emu == 1)
+        p.ANSI_Decode(c);
+      else if (emu == 2)
+        p.VT100_Decode(c);
+      else
+        p.Print_Char(c);
+    }
   }
   Snapshot snap{termtest::surface(), std::string(p.gettxt(), p.getbufsize()), p.csrcol(), p.csrrow(),
                 p.getscrnptr()};
@@ -116,7 +125,7 @@ Snapshot run(const std::string& s, int emu, bool whole, uint32_t seed) {
   return snap;
 }
 
-TEST(PlaneRobust, RunsDrawExactlyWhatSingleBytesDraw) {
+TEST(PlaneRobust, RunsDrawExactlyWhatTheInterpretersDrawByteByByte) {
   for (int emu : {1, 2, 3}) {
     SCOPED_TRACE(emu);
     // Coloured text over old text, so the cursor passes cells with glyphs
