@@ -65,6 +65,45 @@ int hexval(char c) {
   return -1;
 }
 
+// Scripts are written in UTF-8; the program's characters are code page 437.
+// Well-formed UTF-8 sequences become their code page 437 code; other bytes
+// (a script saved in code page 437 itself) are kept as they are.
+bool to_cp437(const std::string& in, std::string* out, std::string* reason) {
+  out->clear();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
+  size_t n = in.size(), i = 0;
+  while (i < n) {
+    unsigned char c = p[i];
+    int len = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
+    if (c < 0x80 || len == 1 || i + len > n) {
+      out->push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    char32_t cp = c & (0x7F >> len);
+    bool ok = true;
+    for (int k = 1; k < len && ok; ++k) {
+      ok = (p[i + k] & 0xC0) == 0x80;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (!ok) {
+      out->push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    int code = cp437_of(cp);
+    if (code == 0) {
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "U+%04X is not in code page 437", static_cast<unsigned>(cp));
+      *reason = buf;
+      return false;
+    }
+    out->push_back(static_cast<char>(code));
+    i += len;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool unescape_script_text(const std::string& in, std::string* out, std::string* reason) {
@@ -142,6 +181,9 @@ int parse_script_line(const std::string& raw, ScriptCommand* cmd, std::string* r
     // A lone space is the space key.
     std::string k = args.size() == 1 ? args[0] : (rest == " " ? rest : std::string());
     if (k.empty() && !need(1, "key NAME")) return -1;
+    std::string k437;
+    if (!to_cp437(k, &k437, reason)) return -1;
+    if (k437.size() == 1) k = k437;
     cmd->a = key_code_by_name(k);
     if (cmd->a == 0) {
       *reason = "unknown key \"" + k + "\"";
@@ -151,7 +193,8 @@ int parse_script_line(const std::string& raw, ScriptCommand* cmd, std::string* r
   }
   if (name == "type") {
     cmd->kind = ScriptCommand::Type;
-    if (!unescape_script_text(rest, &cmd->text, reason)) return -1;
+    std::string t437;
+    if (!to_cp437(rest, &t437, reason) || !unescape_script_text(t437, &cmd->text, reason)) return -1;
     if (cmd->text.empty()) {
       *reason = "usage: type TEXT";
       return -1;
@@ -221,7 +264,8 @@ int parse_script_line(const std::string& raw, ScriptCommand* cmd, std::string* r
         text = l2 == std::string::npos ? std::string() : text.substr(0, l2 + 1);
       }
     }
-    if (!unescape_script_text(text, &cmd->text, reason)) return -1;
+    std::string t437;
+    if (!to_cp437(text, &t437, reason) || !unescape_script_text(t437, &cmd->text, reason)) return -1;
     if (cmd->text.empty()) {
       *reason = "usage: waitfor TEXT [MS]";
       return -1;

@@ -78,6 +78,19 @@ bool device() {
   return true;
 }
 
+// Closes the device at the end of the program, before SDL's data goes.
+struct CloseAtExit {
+  ~CloseAtExit() {
+    std::lock_guard<std::mutex> lk(g_open_lock);
+    if (!g_dev) return;
+    std::lock_guard<std::mutex> sl(host::sdl_lock());
+    SDL_CloseAudioDevice(g_dev);
+    g_dev = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
+} g_close_at_exit;
+
 }  // namespace
 
 void sound(unsigned frequency) {

@@ -95,6 +95,11 @@ TEST(PlatformScriptParser, Commands) {
       {"waitfor NO CARRIER 500", ScriptCommand::WaitFor, 500, 0, "NO CARRIER"},
       {"waitfor \"Baud 2400\"", ScriptCommand::WaitFor, 10000, 0, "Baud 2400"},
       {"waitfor \"say \\\"hi\\\"\" 30", ScriptCommand::WaitFor, 30, 0, "say \"hi\""},
+      // UTF-8 in the script becomes code page 437; \x gives raw codes.
+      {"type caf\xC3\xA9 \\xE9", ScriptCommand::Type, 0, 0, "caf\x82 \xE9"},
+      {"key \xC3\xA9", ScriptCommand::Key, 130, 0, ""},
+      {"waitfor \xE2\x96\x88 50", ScriptCommand::WaitFor, 50, 0, "\xDB"},
+      {"screenshot caf\xC3\xA9.png", ScriptCommand::Screenshot, 0, 0, "caf\xC3\xA9.png"},
       {"exit 0", ScriptCommand::Exit, 0, 0, ""},
       {"exit 255", ScriptCommand::Exit, 255, 0, ""},
   };
@@ -140,6 +145,7 @@ TEST(PlatformScriptParser, Errors) {
       {"waitfor \"x\" y", "usage: waitfor TEXT [MS]"},
       {"exit", "usage: exit CODE (0 to 255)"},
       {"exit 256", "usage: exit CODE (0 to 255)"},
+      {"type 5\xE2\x82\xAC", "U+20AC is not in code page 437"},
   };
   for (const auto& c : cases) {
     ScriptCommand cmd;
