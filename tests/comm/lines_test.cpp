@@ -13,6 +13,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <dirent.h>
 #include <termios.h>
 
 #include "comm/commport.h"
@@ -351,4 +353,35 @@ TEST(Lines, OtherUserIsToldWhyTheDeviceWillNotOpen) {
   }
   ASSERT_EQ(chmod(pair.slave.c_str(), 0600), 0);
   EXPECT_EQ(probe(pair.slave), "COM1 " + pair.slave + ": permission denied\n");
+}
+
+// Opening and closing again and again leaves no descriptor, thread or child
+// behind.
+TEST(Lines, RepeatedOpenAndCloseLeavesNothingBehind) {
+  auto count_fds = [] {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+      while (readdir(d)) ++n;
+      closedir(d);
+    }
+    return n;
+  };
+  set_port_line(1, "exec:cat");
+  set_port_line(2, "pty");
+  int before = count_fds();
+  for (int i = 0; i < 20; ++i) {
+    ::testing::internal::CaptureStderr();
+    commport a(1, 9600, 0, 8, 1), b(2, 9600, 0, 8, 1);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(a.Active + b.Active, 2);
+    char c = static_cast<char>('a' + i);
+    a << c;
+    char r = 0;
+    a >> r;
+    EXPECT_EQ(r, c);
+  }
+  EXPECT_EQ(count_fds(), before);
+  int st;
+  EXPECT_EQ(waitpid(-1, &st, WNOHANG), -1) << "every child was reaped";
+  EXPECT_EQ(errno, ECHILD);
 }
