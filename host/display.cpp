@@ -84,9 +84,8 @@ class Window {
       uint64_t w = warp_serial();
       if (w != warp_seen_) {
         warp_seen_ = w;
-        int x, y;
-        mouse_state(&x, &y, nullptr);
-        SDL_WarpMouseInWindow(win_, x * scale_ + scale_ / 2, y * scale_ + scale_ / 2);
+        PointerState ps = pointer_state();   // not a read by the program
+        SDL_WarpMouseInWindow(win_, ps.x * scale_ + scale_ / 2, ps.y * scale_ + scale_ / 2);
       }
       uint64_t g = gfx::generation(), p = pointer_serial();
       if (g == gen_seen_ && p == ptr_seen_ && !dirty_) continue;
@@ -191,9 +190,8 @@ class Window {
             update_flags(0);
             buttons_ = 0;
             {
-              int x, y;
-              mouse_state(&x, &y, nullptr);
-              set_mouse(x, y, 0);
+              PointerState ps = pointer_state();
+              set_mouse(ps.x, ps.y, 0);
             }
             break;
           case SDL_WINDOWEVENT_EXPOSED:

@@ -302,6 +302,16 @@ struct Runner {
   bool had_source = false;
 
   int x = 320, y = 240, buttons = 0;
+
+  // A script still running when the program ends is stopped here.
+  ~Runner() {
+    {
+      std::lock_guard<std::mutex> lk(m);
+      stop = true;
+    }
+    cv.notify_all();
+    if (th.joinable()) th.join();
+  }
 };
 
 Runner& rn() {
@@ -331,7 +341,9 @@ void set_buttons(int x, int y, int buttons) {
   r.buttons = buttons;
   uint64_t seen = mouse_reads();
   set_mouse(x, y, buttons);
-  wait_mouse_read(seen, kSeenLimitMs);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSeenLimitMs);
+  while (!wait_mouse_read(seen, 50) && !stopping() && std::chrono::steady_clock::now() < until) {
+  }
   pause_ms(kKeyGapMs);
 }
 
@@ -433,10 +445,6 @@ void run_all() {
     if (!run_step(s)) break;
   r.running.store(false);
 }
-
-struct StopAtExit {
-  ~StopAtExit() { script_stop(); }
-} g_stop_at_exit;
 
 }  // namespace
 

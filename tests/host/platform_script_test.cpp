@@ -278,6 +278,14 @@ TEST_F(PlatformScript, StopEndsALongWait) {
   host::script_stop();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
   EXPECT_FALSE(host::key_waiting());
+  // A press that nobody reads holds on, but not against a stop.
+  path = write("hold.txt", "press 10 10\nkey a\n");
+  ASSERT_TRUE(host::script_start(path, &err)) << err;
+  delay(100);
+  t0 = std::chrono::steady_clock::now();
+  host::script_stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  EXPECT_FALSE(host::key_waiting());
 }
 
 }  // namespace
