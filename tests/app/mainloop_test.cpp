@@ -20,6 +20,8 @@
 #include "comm/commport.h"
 #include "comm/portlines.h"
 #include "gui/keyboard.h"
+#include "gui/menubar.h"
+#include "gui/statbar.h"
 #include "host/clock.h"
 #include "host/ctrlbrk.h"
 #include "host/events.h"
@@ -36,7 +38,7 @@ constexpr int kF1 = 315;
 // One terminal session: a port on an exec: line, the main window and a loop.
 class Session {
  public:
-  explicit Session(const std::string& remote, int term = 1) {
+  explicit Session(const std::string& remote, int term = 1, bool with_menus = false) {
     set_port_line(1, "exec:" + remote);
     cur = builtin_defaults();
     cur.Term = term;
@@ -46,10 +48,18 @@ class Session {
     wind->show();
     wind->settermem(term);
     wind->setcsr(1);
-    loop = std::make_unique<mainloop>(*COMM, *wind, nullptr, nullptr, cur, tmp);
+    if (with_menus) {
+      menu = std::make_unique<menubar>(2, 2, 635, 12, 1, 15, 12, 0);
+      addmainmenus(*menu);
+      menu->show();
+      stat = std::make_unique<statbar>(2, 464, 634, 11, 1, 1, 0);
+    }
+    loop = std::make_unique<mainloop>(*COMM, *wind, menu.get(), stat.get(), cur, tmp);
   }
   ~Session() {
     loop.reset();
+    stat.reset();
+    menu.reset();
     COMM.reset();
     wind.reset();
   }
@@ -77,6 +87,8 @@ class Session {
   DEFAULTS cur, tmp;
   std::unique_ptr<commport> COMM;
   std::unique_ptr<textplane> wind;
+  std::unique_ptr<menubar> menu;
+  std::unique_ptr<statbar> stat;
   std::unique_ptr<mainloop> loop;
 };
 
@@ -170,6 +182,24 @@ TEST_F(MainLoop, HotKeyEndsThePassAndAPlainKeyDoesNot) {
   EXPECT_TRUE(s.loop->pass());
   EXPECT_EQ(s.wind->rowtext(0).substr(0, 3), "kxy");  // half-duplex echo, then the ring
   EXPECT_TRUE(s.shows(" 6b|"));
+}
+
+// Menu commands through the real menu bar; its Alt+letters never reach the
+// key-macro table.
+TEST_F(MainLoop, MenuCommandsAndMenuKeys) {
+  Session s(hex_of_next(1), 1, true);
+  const int kAltS = 256 + 31, kDown = 336;
+  host::push_key(kAltS);
+  for (int i = 0; i < 7; ++i) host::push_key(kDown);
+  host::push_key(13);  // Setup, Toggle Duplex
+  ASSERT_TRUE(s.run_until([&] { return !keyhit(); }));
+  EXPECT_EQ(s.cur.Duplex, 1);
+  EXPECT_EQ(s.cur.ILft, 0);
+  host::push_key(kAltS);
+  host::push_key(27);  // the menu opened and closed: nothing is sent
+  host::push_key('m');
+  EXPECT_TRUE(s.shows(" 6d|")) << s.screen_text();
+  EXPECT_EQ(s.wind->rowtext(0).substr(0, 1), "m");  // half duplex since the toggle
 }
 
 TEST_F(MainLoop, CtrlBreakSendsControlC) {
