@@ -123,14 +123,14 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 
 constexpr std::size_t kChunk = 4096;  // what one read from a line brings
 
-double run_textplane(const std::string& s, int reps) {
+double run_textplane(const std::string& s, int reps, int emulation) {
   double best = 1e30;
   for (int k = 0; k < reps; ++k) {
     cleardevice();
     textplane tp(0, 17, 640, 445, 15, 0);
     tp.show();
     tp.setcsr(1);
-    tp.settermem(1);
+    tp.settermem(emulation);
     auto t0 = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < s.size(); i += kChunk)
       tp.write(s.data() + i, std::min(kChunk, s.size() - i));
@@ -163,8 +163,9 @@ double run_vterm(const std::string& s, int reps) {
 
 int main(int argc, char** argv) {
   const char* full = std::getenv("VYX_BENCH_FULL");
-  std::size_t bytes = (full && std::strcmp(full, "1") == 0) ? (16u << 20) : (1u << 20);
-  int reps = 3;
+  const bool is_full = full && std::strcmp(full, "1") == 0;
+  std::size_t bytes = is_full ? (16u << 20) : (1u << 20);
+  int reps = is_full ? 3 : 5;
   const char* out = nullptr;
   bool skip_peer = false;
   for (int i = 1; i < argc; ++i) {
@@ -194,8 +195,10 @@ int main(int argc, char** argv) {
   }
 
   std::printf("term bench: %zu bytes of remote output, best of %d\n", s.size(), reps);
-  const double ours = run_textplane(s, reps);
+  const double ours = run_textplane(s, reps, 1);
   std::printf("textplane ANSI, drawing every cell: %.1f MB/s\n", ours / 1e6);
+  const double vt = run_textplane(s, reps, 2);
+  std::printf("textplane VT100, same bytes:        %.1f MB/s\n", vt / 1e6);
 #ifdef VYX_HAVE_VTERM
   if (skip_peer) {
     std::printf("decoder_bytes_per_sec %.0f\n", ours);

@@ -18,7 +18,7 @@ struct attr {
 };
 static_assert(sizeof(attr) == 1, "attr must stay one byte");
 
-class textplane : public gbase {
+class textplane final : public gbase {
  public:
   textplane(int x, int y, int w, int h, int tc, int bc);
   ~textplane();
