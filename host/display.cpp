@@ -26,7 +26,7 @@
 namespace host {
 namespace {
 
-constexpr int kFrameMs = 16;   // about the refresh of the display
+constexpr int kFrameMs = 16;   // the frame time when the display does not say
 
 std::thread g_thread;
 std::atomic<bool> g_stop{false};
@@ -52,6 +52,14 @@ class Window {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
+    // A scale whose window does not fit on the desktop is lowered until it does.
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      while (scale_ > 1 && (gfx::kWidth * scale_ > usable.w || gfx::kHeight * scale_ > usable.h))
+        --scale_;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 20)
+      frame_ms_ = 1000 / mode.refresh_rate;
     win_ = SDL_CreateWindow("VyxTerm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             gfx::kWidth * scale_, gfx::kHeight * scale_, 0);
     if (!win_ || !SDL_GetWindowSurface(win_)) {
@@ -73,10 +81,11 @@ class Window {
     raw_.resize(n);
     cur_.resize(n);
     prev_.assign(n, 0);
-    auto last = std::chrono::steady_clock::now() - std::chrono::milliseconds(kFrameMs);
+    const auto frame = std::chrono::milliseconds(frame_ms_);
+    auto last = std::chrono::steady_clock::now() - frame;
     while (!g_stop.load()) {
       SDL_Event ev;
-      if (SDL_WaitEventTimeout(&ev, kFrameMs)) {
+      if (SDL_WaitEventTimeout(&ev, frame_ms_)) {
         handle(ev);
         while (SDL_PollEvent(&ev)) handle(ev);
       }
@@ -90,7 +99,7 @@ class Window {
       uint64_t g = gfx::generation(), p = pointer_serial();
       if (g == gen_seen_ && p == ptr_seen_ && !dirty_) continue;
       auto now = std::chrono::steady_clock::now();
-      if (now - last < std::chrono::milliseconds(kFrameMs)) continue;
+      if (now - last < frame) continue;
       gen_seen_ = g;
       ptr_seen_ = p;
       last = now;
@@ -206,6 +215,7 @@ class Window {
 
   int scale_;
   bool allow_dummy_;
+  int frame_ms_ = kFrameMs;
   SDL_Window* win_ = nullptr;
   std::vector<uint8_t> raw_, cur_, prev_;   // the surface; the frame; the frame shown
   std::vector<uint32_t> scaled_;
