@@ -62,9 +62,10 @@ struct commport::handler {
   std::condition_variable rxcv;
 
   char out[OutSize];
-  std::atomic<unsigned> otail{0};  // free-running; written by the foreground
-  std::atomic<unsigned> ohead{0};  // free-running; written under wmx
-  unsigned fg_ohead = 0;           // the foreground's last view of ohead
+  // Each side's index on a cache line of its own.
+  alignas(64) std::atomic<unsigned> otail{0};  // free-running; written by the foreground
+  unsigned fg_ohead = 0;                       // the foreground's last view of ohead
+  alignas(64) std::atomic<unsigned> ohead{0};  // free-running; written under wmx
   std::mutex wmx;
 
   host::line_counters counts{};
