@@ -174,11 +174,16 @@ TEST_F(Plane, TermEmulationSelection) {
 // black glyph on any other background; pixel by pixel.
 TEST_F(Plane, CursorBlockColours) {
   const struct {
+    int emulation;
     const char* bg_seq;
     int bg, fill, glyph;
-  } cases[] = {{"\x1b[40m", 0, 15, 0}, {"\x1b[47m", 7, 0, 15}, {"\x1b[44m", 1, 15, 0}};
+  } cases[] = {{1, "\x1b[40m", 0, 15, 0},
+               {1, "\x1b[47m", 7, 0, 15},
+               {1, "\x1b[44m", 1, 15, 0},
+               {2, "\x1b[1m\x1b[7m", 15, 15, 0},
+               {2, "\x1b[0m\x1b[7m", 7, 0, 15}};
   for (auto c : cases) {
-    tp->settermem(1);
+    tp->settermem(c.emulation);
     feed(std::string("\x1b[H") + c.bg_seq + "M\r");
     ASSERT_EQ(tp->cellattr(0, 0).Bkg, c.bg);
     const int cx = 8 * 0, cy = termtest::kY;
