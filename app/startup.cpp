@@ -110,9 +110,8 @@ int vyxterm_main(int argc, char** argv) {
   for (int i = 0; i < 4; ++i)
     if (!opt.com[i].empty()) set_port_line(i + 1, opt.com[i]);
   commport COMM(CurStat.Port, CurStat.Baud, CurStat.Parity, CurStat.DataB, CurStat.StopB);
-  if (!COMM.lasterror().empty()) std::cerr << COMM.lasterror() << std::endl;
-  if (COMM.linename().size() && port_line(CurStat.Port) == "pty")
-    std::cout << "COM" << CurStat.Port << " is " << COMM.linename() << std::endl;
+  // The port itself tells once why its line did not open, and the name of a
+  // new pseudo-terminal.
 
   mouse.setbounds(0, 624, 0, 464);
 

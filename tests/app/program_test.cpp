@@ -171,6 +171,16 @@ TEST(Program, ScriptedSessionThroughAnEchoingLine) {
   EXPECT_TRUE(fs::exists(dir.file("shot.png")));
 }
 
+TEST(Program, UnopenableLineIsReportedOnceAndTheProgramRuns) {
+  Dir dir;
+  dir.write("run.vs", "wait 10\nexit 0\n");
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=/nonexistent/ttyQ9", "--script=run.vs"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  size_t at = r.err.find("COM1 /nonexistent/ttyQ9");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("COM1 /nonexistent/ttyQ9", at + 1), std::string::npos) << r.err;
+}
+
 TEST(Program, BadScriptIsRefused) {
   Dir dir;
   dir.write("bad.vs", "frobnicate\n");
