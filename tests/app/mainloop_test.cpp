@@ -170,8 +170,13 @@ TEST_F(MainLoop, IncomingLineFeedAfterCarriageReturn) {
 
 TEST_F(MainLoop, HotKeyEndsThePassAndAPlainKeyDoesNot) {
   Session s("printf 'xy'; " + hex_of_next(1));
-  ASSERT_TRUE(s.run_until([&] { return s.COMM->bufferempty() == 0; }));
-  delay(100);  // both bytes in the ring
+  // Both bytes in the ring before any pass runs.
+  uint32_t end = millis() + 5000;
+  while (s.COMM->COMM_Buffer_Size.load() < 2 && static_cast<int32_t>(end - millis()) > 0) {
+    uint64_t seen = host::activity();
+    if (s.COMM->COMM_Buffer_Size.load() < 2) host::wait_activity(seen, 100);
+  }
+  ASSERT_EQ(s.COMM->COMM_Buffer_Size.load(), 2u);
   host::push_key(kAltP);
   ASSERT_TRUE(keyhit());
   EXPECT_TRUE(s.loop->pass());
