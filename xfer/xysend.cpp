@@ -119,13 +119,30 @@ int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int Bl
   Status.setstat("Waiting...");
   Status.show();
   drop_keys();
-  COMM.flush();
+  // Empty the receive buffer; but a start character already waiting there
+  // is the receiver's call for this file (a batch receiver sends it while
+  // the previous file's window pauses) and is taken, not thrown away.
+  char waiting = 0;
+  while (!COMM.bufferempty()) {
+    char c = 0;
+    COMM >> c;
+    if (COMM.TimeOut) break;
+    waiting = c;
+  }
 
   std::string filespec =
       xfer::just_name(fname) ? xfer::join_path(DefPath ? DefPath : "", fname) : fname;
 
   char NCGchar = 0;
-  if (!SendXYStart(COMM, NCGchar)) return finish(Status, "Tmot Start", -1, 1000, 0);
+  if (waiting == NAK) {
+    NCGchar = NAK;
+  } else if (waiting == 'C' || waiting == 'c') {
+    NCGchar = 'c';
+  } else if (waiting == 'G' || waiting == 'g') {
+    NCGchar = 'g';
+  } else if (!SendXYStart(COMM, NCGchar)) {
+    return finish(Status, "Tmot Start", -1, 1000, 0);
+  }
 
   if (BlkType == 1 && NCGchar == NAK) {
     Status.setstat("Drpg to X");

@@ -12,7 +12,8 @@
 //
 // Options: --rate BPS (0: no limit), --drop P, --flip P (per byte, 0..1),
 // --seed N, --time-limit SECONDS, --stats (counts on stderr at the end),
-// --errors ab|ba|both (which directions get the errors; both by default).
+// --errors ab|ba|both (which directions get the errors; both by default),
+// --trace FILE (what each side sent, with times, for looking into a run).
 //
 // Exit status: that of the commands (the first that failed), 124 when the
 // time limit ended the run, 2 on a usage error.
@@ -108,7 +109,7 @@ struct Options {
   double rate = 0, drop = 0, flip = 0, limit = 0;
   unsigned long long seed = 1;
   bool stats = false;
-  std::string a, b, errors = "both";
+  std::string a, b, errors = "both", trace;
 };
 
 int usage() {
@@ -144,6 +145,8 @@ int main(int argc, char** argv) {
       o.seed = std::strtoull(v.c_str(), nullptr, 10);
     } else if (k == "--time-limit") {
       o.limit = std::atof(v.c_str());
+    } else if (k == "--trace") {
+      o.trace = v;
     } else if (k == "--errors") {
       o.errors = v;
     } else if (k == "-a") {
@@ -175,7 +178,9 @@ int main(int argc, char** argv) {
     std::perror("linesim: pseudo-terminal");
     return 1;
   }
-  int hold_a = -1, hold_b = -1;  // slaves held open while nobody else has them
+  // Each slave is also held open here, so that its master does not see a
+  // hang-up before the command has opened it; the hold ends with the command.
+  int hold_a = -1, hold_b = -1;
   if (o.b.empty()) {
     int m = open_pty(a_name);
     if (m < 0) return 1;
@@ -189,11 +194,14 @@ int main(int argc, char** argv) {
     a_out = 1;
     nonblock(0);
     nonblock(1);
+    hold_b = open(b_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     pb = spawn(o.b, b_name);
   } else {
     int m = open_pty(a_name);
     if (m < 0) return 1;
     a_in = a_out = m;
+    hold_a = open(a_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    hold_b = open(b_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     pa = spawn(o.a, a_name);
     pb = spawn(o.b, b_name);
   }
@@ -209,6 +217,7 @@ int main(int argc, char** argv) {
   // Bytes held on the wire before the source is made to wait: about 10 ms.
   const std::size_t hold = o.rate > 0 ? std::max<std::size_t>(16, static_cast<std::size_t>(o.rate / 1000)) : 4096;
 
+  FILE* tr = o.trace.empty() ? nullptr : std::fopen(o.trace.c_str(), "w");
   std::mt19937_64 rng(o.seed);
   std::uniform_real_distribution<double> uni(0.0, 1.0);
   const double start = now_s();
@@ -304,6 +313,12 @@ int main(int argc, char** argv) {
         x.in_end = true;
         continue;
       }
+      if (tr) {
+        std::fprintf(tr, "%9.3f %s %zd:", now - start, &x == &d[0] ? "a>b" : "b>a", n);
+        for (ssize_t k = 0; k < n && k < 16; ++k) std::fprintf(tr, " %02x", buf[k]);
+        std::fprintf(tr, "\n");
+        std::fflush(tr);
+      }
       for (ssize_t k = 0; k < n; ++k) {
         unsigned char b = buf[k];
         double due = now;
@@ -332,9 +347,13 @@ int main(int argc, char** argv) {
       if (w == pa) {
         sa = code;
         pa = -1;
+        if (hold_a >= 0) close(hold_a);
+        hold_a = -1;
       } else if (w == pb) {
         sb = code;
         pb = -1;
+        if (hold_b >= 0) close(hold_b);
+        hold_b = -1;
       }
     }
   }

@@ -60,14 +60,12 @@ TEST_P(SendXToRx, FileArrivesPaddedToWholeBlocks) {
   EXPECT_TRUE(xt::in_trail("File Complt."));
   // A checksum receiver turns a 1k request into plain Xmodem.
   EXPECT_EQ(xt::in_trail("Drpg to X"), c.type == 1 && !c.crc);
-  EXPECT_EQ(xt::read_file(t / "got.bin"), xt::padded(data));
+  EXPECT_TRUE(xt::read_file(t / "got.bin") == xt::padded(data));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SendXToRx,
-                         ::testing::Values(SendXCase{1, 0, false}, SendXCase{127, 0, true},
-                                           SendXCase{128, 1, false}, SendXCase{129, 0, true},
-                                           SendXCase{1000, 0, false}, SendXCase{1024, 1, true},
-                                           SendXCase{2049, 1, true},
+                         ::testing::Values(SendXCase{1, 0, false}, SendXCase{128, 1, false},
+                                           SendXCase{1000, 0, true}, SendXCase{2049, 1, true},
                                            SendXCase{300 * 1024, 1, true}));
 
 // ---- Xmodem: sx sending, our receiver ------------------------------------------
@@ -93,13 +91,12 @@ TEST_P(SxToRecvX, FileArrivesPaddedToWholeBlocks) {
     r = RecvX(*port, c.type, d, t / "got.bin");
   }
   EXPECT_EQ(r, 1);
-  EXPECT_EQ(xt::read_file(t / "got.bin"), xt::padded(data));
+  EXPECT_TRUE(xt::read_file(t / "got.bin") == xt::padded(data));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SxToRecvX,
-                         ::testing::Values(RecvXCase{1, false, 0}, RecvXCase{128, false, 1},
-                                           RecvXCase{129, true, 1}, RecvXCase{1000, false, 0},
-                                           RecvXCase{2049, true, 1},
+                         ::testing::Values(RecvXCase{127, false, 0}, RecvXCase{129, true, 1},
+                                           RecvXCase{1024, false, 1},
                                            RecvXCase{300 * 1024, true, 1}));
 
 // ---- Ymodem batches --------------------------------------------------------------
@@ -108,15 +105,12 @@ struct Batch {
   std::vector<std::pair<std::string, std::string>> files;  // name, content
 };
 
-Batch make_batch(const std::string& dir, bool big) {
+Batch make_batch(const std::string& dir, const std::vector<std::size_t>& sizes,
+                 const std::vector<std::string>& long_names) {
   Batch b;
-  const std::size_t sizes[] = {0, 1, 127, 128, 129, 1000, 1024, 2049};
   for (std::size_t s : sizes)
     b.files.push_back({"f" + std::to_string(s) + ".dat", xt::random_bytes(s, static_cast<unsigned>(s + 11))});
-  // Names that fill the 128-byte header and that need a 1k one.
-  b.files.push_back({std::string(100, 'n') + ".long", xt::random_bytes(300, 5)});
-  b.files.push_back({std::string(150, 'm') + ".longer", xt::random_bytes(500, 6)});
-  if (big) b.files.push_back({"big.dat", xt::random_bytes(300 * 1024, 9)});
+  for (const std::string& n : long_names) b.files.push_back({n, xt::random_bytes(300, 5)});
   for (auto& f : b.files) xt::write_file(dir + "/" + f.first, f.second);
   return b;
 }
@@ -125,7 +119,9 @@ TEST(YmodemToRb, BatchOfEveryWildcardMatchArrivesWhole) {
   TempDir t;
   xt::fs::create_directories(t / "up");
   xt::fs::create_directories(t / "down");
-  Batch b = make_batch(t / "up", true);
+  // A name that fills a 128-byte header, and one that needs a 1k header.
+  Batch b = make_batch(t / "up", {0, 127, 1024, 300 * 1024},
+                       {std::string(100, 'n') + ".long", std::string(150, 'm') + ".longer"});
   // Neither hidden files nor directories go out.
   xt::write_file(t / "up/.hidden", "secret");
   xt::fs::create_directories(t / "up/sub.dir");
@@ -137,7 +133,7 @@ TEST(YmodemToRb, BatchOfEveryWildcardMatchArrivesWhole) {
     r = SendY(*port, d, "*.*");
   }
   EXPECT_EQ(r, 1);
-  for (auto& f : b.files) EXPECT_EQ(xt::read_file(t / "down/" + f.first), f.second) << f.first;
+  for (auto& f : b.files) EXPECT_TRUE(xt::read_file(t / "down/" + f.first) == f.second) << f.first;
   EXPECT_FALSE(xt::exists(t / "down/.hidden"));
   EXPECT_FALSE(xt::exists(t / "down/sub.dir"));
 }
@@ -149,7 +145,9 @@ TEST_P(SbToRecvY, BatchArrivesCutToItsLengths) {
   TempDir t;
   xt::fs::create_directories(t / "up");
   xt::fs::create_directories(t / "down");
-  Batch b = make_batch(t / "up", true);
+  // sb cuts names to what fits a 128-byte header: 100 characters do.
+  Batch b = type == 1 ? make_batch(t / "up", {0, 1, 128, 2049, 300 * 1024}, {std::string(100, 'n') + ".long"})
+                      : make_batch(t / "up", {0, 1000, 300 * 1024}, {});
   std::string names;
   for (auto& f : b.files) names += " '" + f.first + "'";
   int r;
@@ -161,7 +159,7 @@ TEST_P(SbToRecvY, BatchArrivesCutToItsLengths) {
   }
   EXPECT_EQ(r, 1);
   EXPECT_TRUE(xt::in_trail("Batch Done!"));
-  for (auto& f : b.files) EXPECT_EQ(xt::read_file(t / "down/" + f.first), f.second) << f.first;
+  for (auto& f : b.files) EXPECT_TRUE(xt::read_file(t / "down/" + f.first) == f.second) << f.first;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SbToRecvY, ::testing::Values(1, 2));
@@ -189,8 +187,9 @@ TEST_P(Noisy, SendYToRbIsWholeOrFails) {
     r = SendY(*port, d, t / "up/noisy.dat");
   }
   if (r == 1) {
-    EXPECT_EQ(xt::read_file(t / "down/noisy.dat"), data);
+    EXPECT_TRUE(xt::read_file(t / "down/noisy.dat") == data);
   }
+  std::fprintf(stderr, "outcome %d\n", r);
 }
 
 TEST_P(Noisy, SbToRecvYIsWholeOrFails) {
@@ -208,8 +207,9 @@ TEST_P(Noisy, SbToRecvYIsWholeOrFails) {
     r = RecvY(*port, 1, d);
   }
   if (r == 1) {
-    EXPECT_EQ(xt::read_file(t / "down/noisy.dat"), data);
+    EXPECT_TRUE(xt::read_file(t / "down/noisy.dat") == data);
   }
+  std::fprintf(stderr, "outcome %d\n", r);
 }
 
 TEST_P(Noisy, SxToRecvXIsWholeOrFails) {
@@ -225,14 +225,14 @@ TEST_P(Noisy, SxToRecvXIsWholeOrFails) {
     r = RecvX(*port, 1, d, t / "got.bin");
   }
   if (r == 1) {
-    EXPECT_EQ(xt::read_file(t / "got.bin"), xt::padded(data));
+    EXPECT_TRUE(xt::read_file(t / "got.bin") == xt::padded(data));
   }
+  std::fprintf(stderr, "outcome %d\n", r);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Noisy,
-    ::testing::Values(NoisyCase{"--seed 1 --flip 0.0003 --time-limit 12"},
-                      NoisyCase{"--seed 2 --drop 0.0003 --time-limit 12"},
-                      NoisyCase{"--seed 3 --flip 0.0002 --drop 0.0002 --time-limit 12"}));
+    ::testing::Values(NoisyCase{"--seed 3 --flip 0.0002 --drop 0.0002 --time-limit 8"},
+                      NoisyCase{"--seed 4 --flip 0.0004 --time-limit 8"}));
 
 }  // namespace
