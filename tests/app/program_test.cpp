@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/defaults.h"
+#include "bench/idle_child.h"
 
 namespace fs = std::filesystem;
 
@@ -179,6 +180,26 @@ TEST(Program, UnopenableLineIsReportedOnceAndTheProgramRuns) {
   size_t at = r.err.find("COM1 /nonexistent/ttyQ9");
   ASSERT_NE(at, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("COM1 /nonexistent/ttyQ9", at + 1), std::string::npos) << r.err;
+}
+
+// Ctrl-Break from the terminal the program was started in (SIGINT) does not
+// end it: the main loop reads a Ctrl-C and its macro sends 0x03.
+TEST(Program, InterruptSendsControlCAndTheProgramGoesOn) {
+  std::string bin = VYXTERM_PATH;
+  setenv("VYX_BINARY_DIR", bin.substr(0, bin.rfind("/app/")).c_str(), 1);
+  bench::Child c = bench::start_vyxterm(
+      {"--headless", "--com1=exec:head -c 5 >/dev/null; echo r >\"$READY\"; "
+                     "head -c 1 | od -An -tx1 > brk; echo d >\"$READY\"; sleep 30"},
+      {});
+  ASSERT_TRUE(bench::wait_ready(c, 20000));
+  kill(c.pid, SIGINT);
+  ASSERT_TRUE(bench::wait_ready(c, 5000));
+  std::ifstream in(c.dir + "/brk");
+  std::string hex;
+  std::getline(in, hex);
+  EXPECT_EQ(hex, " 03");
+  EXPECT_EQ(kill(c.pid, 0), 0);  // still running
+  bench::stop(c);
 }
 
 TEST(Program, BadScriptIsRefused) {
