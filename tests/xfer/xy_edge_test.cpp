@@ -1,1 +1,500 @@
+// Xmodem and Ymodem cases that lrzsz does not produce, against a peer of the
+// test's own on the far side of a pseudo-terminal.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/input.h"
+#include "tests/xfer/xfer_support.h"
+#include "xfer/crc.h"
+#include "xfer/xyrecv.h"
+#include "xfer/xysend.h"
+
+namespace {
+
+using xt::Far;
+using xt::TempDir;
+
+constexpr char SOH = 1, STX = 2, EOT = 4, ACK = 6, NAK = 0x15, CAN = 0x18;
+
+unsigned crc16(const std::string& d) {
+  unsigned c = 0;
+  for (unsigned char b : d) c = UpdateCRC(c, b);
+  return UpdateCRC(UpdateCRC(c, 0), 0);
+}
+
+// One block as a sender puts it on the line; `crc` false: a checksum.
+std::string block(int num, const std::string& data, bool crc = true) {
+  std::string b;
+  b += data.size() == 1024 ? STX : SOH;
+  b += static_cast<char>(num & 0xFF);
+  b += static_cast<char>(255 - (num & 0xFF));
+  b += data;
+  if (crc) {
+    unsigned c = crc16(data);
+    b += static_cast<char>(c >> 8);
+    b += static_cast<char>(c & 0xFF);
+  } else {
+    unsigned char s = 0;
+    for (unsigned char x : data) s = static_cast<unsigned char>(s + x);
+    b += static_cast<char>(s);
+  }
+  return b;
+}
+
+std::string header(const std::string& fields) {
+  std::string d = fields;
+  d.resize(128, '\0');
+  return d;
+}
+
+// Our side on a new pseudo-terminal, the peer on its slave in a thread.
+struct Rig {
+  std::unique_ptr<commport> port = xt::open_port("pty");
+  std::unique_ptr<Far> far;
+  std::thread peer;
+  Rig() {
+    far = std::make_unique<Far>(port->linename());
+    FlTrStat::trail().clear();
+    host::clear_keys();
+  }
+  void run(std::function<void(Far&)> f) {
+    peer = std::thread([this, f] { f(*far); });
+  }
+  ~Rig() {
+    if (peer.joinable()) peer.join();
+  }
+};
+
+DEFAULTS settings(const std::string& dl) {
+  DEFAULTS d;
+  snprintf(d.DLPath, sizeof d.DLPath, "%s", dl.c_str());
+  return d;
+}
+
+// ---- the sender's blocks -------------------------------------------------------
+
+struct Block {
+  char type;  // SOH, STX or EOT
+  int num;
+  std::string data;
+  bool check_ok;
+};
+
+// A receiver that asks with `start`, checks and acknowledges every block and
+// records it; a batch ends with the empty header, a single file with EOT.
+std::vector<Block> record(Far& f, char start, bool batch) {
+  std::vector<Block> got;
+  f.send(start);
+  for (;;) {
+    int c = f.get(4000);
+    if (c < 0) return got;
+    if (c == EOT) {
+      got.push_back({EOT, 0, "", true});
+      f.send(ACK);
+      if (!batch) return got;
+      f.send(start);
+      continue;
+    }
+    if (c != SOH && c != STX) continue;
+    std::size_t n = c == STX ? 1024 : 128;
+    std::string rest = f.read_n(2 + n + (start == NAK ? 1 : 2), 2000);
+    if (rest.size() < 2 + n) return got;
+    Block b{static_cast<char>(c), static_cast<unsigned char>(rest[0]), rest.substr(2, n), false};
+    std::string chk = rest.substr(2 + n);
+    if (start == NAK) {
+      unsigned char s = 0;
+      for (unsigned char x : b.data) s = static_cast<unsigned char>(s + x);
+      b.check_ok = chk.size() == 1 && static_cast<unsigned char>(chk[0]) == s;
+    } else {
+      unsigned v = crc16(b.data);
+      b.check_ok = chk.size() == 2 && static_cast<unsigned char>(chk[0]) == (v >> 8) &&
+                   static_cast<unsigned char>(chk[1]) == (v & 0xFF);
+    }
+    got.push_back(b);
+    f.send(ACK);
+    if (batch && b.num == 0) {
+      if (b.data[0] == 0) return got;
+      f.send(start);
+    }
+  }
+}
+
+std::string layout(const std::vector<Block>& v) {
+  std::string s;
+  for (const Block& b : v) {
+    s += b.type == EOT ? "E" : b.type == STX ? "S" : "s";
+    if (b.type != EOT) s += std::to_string(b.num) + (b.check_ok ? "" : "!");
+    s += " ";
+  }
+  return s;
+}
+
+struct LayoutCase {
+  std::size_t size;
+  int type;     // SendX type; -1: SendY
+  char start;
+  const char* blocks;
+};
+
+class SenderLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(SenderLayout, BlocksSizesFillAndChecks) {
+  const LayoutCase c = GetParam();
+  TempDir t;
+  std::string data = xt::random_bytes(c.size, 3);
+  xt::write_file(t / "f.bin", data);
+  std::vector<Block> got;
+  int r;
+  {
+    Rig rig;
+    rig.run([&](Far& f) {
+      got = record(f, c.start, c.type < 0 && c.start != NAK);
+      // A checksum receiver's call for the end of the batch: nothing goes out.
+      if (c.type < 0 && c.start == NAK) f.send(NAK);
+    });
+    DEFAULTS d = settings("");
+    r = c.type < 0 ? SendY(*rig.port, d, t / "f.bin") : SendX(*rig.port, c.type, d, t / "f.bin");
+  }
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(layout(got), c.blocks);
+  // The data blocks carry the file, the last one filled with SUB.
+  std::string carried;
+  for (const Block& b : got)
+    if (b.type != EOT && b.num != 0) carried += b.data;
+  EXPECT_EQ(carried, xt::padded(data));
+  if (c.type < 0 && c.start != NAK) {
+    EXPECT_EQ(got[0].data, header("f.bin" + std::string(1, '\0') + std::to_string(c.size)));
+    EXPECT_EQ(got.back().data, std::string(128, '\0'));
+  }
+  EXPECT_EQ(xt::in_trail("Drpg to X"), c.start == NAK && c.type != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SenderLayout,
+    ::testing::Values(LayoutCase{1000, 0, 'C', "s1 s2 s3 s4 s5 s6 s7 s8 E "},
+                      LayoutCase{2048, 1, 'C', "S1 S2 E "},
+                      LayoutCase{2049, 1, 'C', "S1 S2 s3 E "},
+                      LayoutCase{2049, 1, NAK, "s1 s2 s3 s4 s5 s6 s7 s8 s9 s10 s11 s12 s13 s14 s15 s16 s17 E "},
+                      LayoutCase{0, 0, NAK, "E "},
+                      LayoutCase{0, -1, 'C', "s0 E s0 "},
+                      LayoutCase{300, -1, NAK, "s1 s2 s3 E "}));
+
+TEST(SenderEdges, BatchWithNoMatchSendsNothing) {
+  TempDir t;
+  Rig rig;
+  std::string seen;
+  rig.run([&](Far& f) {
+    f.send('C');
+    seen = f.drain(600);
+  });
+  DEFAULTS d = settings("");
+  EXPECT_EQ(SendY(*rig.port, d, t / "*.none"), 0);
+  rig.peer.join();
+  EXPECT_EQ(seen, "");
+  EXPECT_TRUE(FlTrStat::trail().empty());
+}
+
+struct AnswerCase {
+  std::string answer;  // to the first block
+  int result;
+  const char* status;
+};
+
+class SenderAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+// CAN CAN ends the transfer; a single CAN is a rejection and the block goes
+// out again.
+TEST_P(SenderAnswers, CancelOrRetry) {
+  const AnswerCase c = GetParam();
+  TempDir t;
+  xt::write_file(t / "f.bin", xt::random_bytes(100, 1));
+  int blocks = 0;
+  Rig rig;
+  rig.run([&](Far& f) {
+    f.send('C');
+    if (f.read_n(133, 3000).size() == 133) ++blocks;
+    f.send(c.answer);
+    if (c.result == 1) {
+      if (f.read_n(133, 3000).size() == 133) ++blocks;
+      f.send(ACK);
+      if (f.get(3000) == EOT) f.send(ACK);
+    }
+  });
+  DEFAULTS d = settings("");
+  EXPECT_EQ(SendX(*rig.port, 0, d, t / "f.bin"), c.result);
+  rig.peer.join();
+  EXPECT_TRUE(xt::in_trail(c.status));
+  EXPECT_EQ(blocks, c.result == 1 ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SenderAnswers,
+                         ::testing::Values(AnswerCase{std::string(2, CAN), 0, "Cancelled"},
+                                           AnswerCase{std::string(1, CAN), 1, "File Complt."},
+                                           AnswerCase{std::string(1, NAK), 1, "Recvr NAK"}));
+
+TEST(SenderEdges, EscBetweenBlocksCancelsOnTheLine) {
+  TempDir t;
+  xt::write_file(t / "f.bin", xt::random_bytes(1000, 1));
+  std::string tail;
+  Rig rig;
+  rig.run([&](Far& f) {
+    f.send('C');
+    f.read_n(133, 3000);
+    host::push_key(27);
+    f.send(ACK);
+    tail = f.read_n(12, 5000);
+  });
+  DEFAULTS d = settings("");
+  EXPECT_EQ(SendX(*rig.port, 0, d, t / "f.bin"), 0);
+  rig.peer.join();
+  EXPECT_TRUE(xt::in_trail("Aborted"));
+  EXPECT_EQ(tail, std::string(6, CAN) + std::string(6, '\b'));
+}
+
+TEST(SenderEdges, EscWhileWaitingForTheReceiver) {
+  TempDir t;
+  xt::write_file(t / "f.bin", "x");
+  std::string seen;
+  Rig rig;
+  rig.run([&](Far& f) {
+    seen = f.read_n(1, 300);
+    host::push_key(27);
+    seen += f.drain(1500);
+  });
+  DEFAULTS d = settings("");
+  EXPECT_EQ(SendX(*rig.port, 0, d, t / "f.bin"), 0);
+  rig.peer.join();
+  EXPECT_TRUE(xt::in_trail("Tmot Start"));
+  EXPECT_EQ(seen, "");
+}
+
+// ---- the receiver --------------------------------------------------------------
+
+TEST(ReceiverEdges, SenderThatNeverAnswersCIsCalledWithNakAfterFiveCalls) {
+  TempDir t;
+  std::string data = xt::random_bytes(300, 8);
+  std::string calls;
+  Rig rig;
+  rig.port->settmot(2);
+  rig.run([&](Far& f) {
+    for (;;) {
+      int c = f.get(3000);
+      if (c < 0) return;
+      calls += static_cast<char>(c);
+      if (c == NAK) break;
+    }
+    std::string p = xt::padded(data);
+    for (int i = 0; i < 3; ++i) {
+      f.send(block(i + 1, p.substr(i * 128, 128), false));
+      if (f.get(2000) != ACK) return;
+    }
+    f.send(EOT);
+    if (f.get(2000) == NAK) f.send(EOT);
+    f.get(2000);
+  });
+  DEFAULTS d = settings("");
+  EXPECT_EQ(RecvX(*rig.port, 1, d, t / "got.bin"), 1);
+  rig.peer.join();
+  EXPECT_EQ(calls, "CCCCC" + std::string(1, NAK));
+  EXPECT_EQ(xt::read_file(t / "got.bin"), xt::padded(data));
+}
+
+// A block sent again after a lost ACK is acknowledged and not written twice,
+// also across the wrap of the block number after 255.
+TEST(ReceiverEdges, RepeatedBlocksAcrossTheWrapAreWrittenOnce) {
+  TempDir t;
+  std::string data = xt::random_bytes(257 * 128, 9);
+  Rig rig;
+  rig.port->settmot(2);
+  rig.run([&](Far& f) {
+    if (f.get(3000) != 'C') return;
+    for (int n = 1; n <= 257; ++n) {
+      std::string b = block(n, data.substr((n - 1) * 128, 128));
+      f.send(b);
+      if (f.get(3000) != ACK) return;
+      if (n == 1 || n == 255) {
+        f.send(b);  // as if the ACK had been lost
+        if (f.get(3000) != ACK) return;
+      }
+    }
+    f.send(EOT);
+    if (f.get(2000) == NAK) f.send(EOT);
+    f.get(2000);
+  });
+  DEFAULTS d = settings("");
+  EXPECT_EQ(RecvX(*rig.port, 1, d, t / "got.bin"), 1);
+  rig.peer.join();
+  EXPECT_TRUE(xt::in_trail("Rpt Blk Num"));
+  EXPECT_TRUE(xt::read_file(t / "got.bin") == data);
+}
+
+// A lone EOT (a damaged block start looks like one) is refused once; the
+// transfer goes on with the block sent again.
+TEST(ReceiverEdges, LoneEotIsRefusedUntilRepeated) {
+  TempDir t;
+  std::string data = xt::random_bytes(256, 10);
+  std::string answers;
+  Rig rig;
+  rig.run([&](Far& f) {
+    if (f.get(3000) != 'C') return;
+    f.send(block(1, data.substr(0, 128)));
+    answers += static_cast<char>(f.get(2000));
+    f.send(EOT);
+    answers += static_cast<char>(f.get(2000));
+    f.send(block(2, data.substr(128)));
+    answers += static_cast<char>(f.get(2000));
+    f.send(EOT);
+    answers += static_cast<char>(f.get(2000));
+    f.send(EOT);
+    answers += static_cast<char>(f.get(2000));
+  });
+  DEFAULTS d = settings("");
+  EXPECT_EQ(RecvX(*rig.port, 1, d, t / "got.bin"), 1);
+  rig.peer.join();
+  EXPECT_EQ(answers, (std::string{ACK, NAK, ACK, NAK, ACK}));
+  EXPECT_TRUE(xt::read_file(t / "got.bin") == data);
+}
+
+TEST(ReceiverEdges, CanCanEndsTheReceive) {
+  TempDir t;
+  Rig rig;
+  rig.run([&](Far& f) {
+    if (f.get(3000) != 'C') return;
+    f.send(std::string(2, CAN));
+  });
+  DEFAULTS d = settings("");
+  EXPECT_EQ(RecvX(*rig.port, 1, d, t / "got.bin"), 0);
+}
+
+TEST(ReceiverEdges, EscWhileCallingTheSender) {
+  TempDir t;
+  Rig rig;
+  rig.run([&](Far& f) {
+    f.get(2000);
+    host::push_key(27);
+  });
+  DEFAULTS d = settings("");
+  EXPECT_EQ(RecvX(*rig.port, 1, d, t / "got.bin"), 0);
+  rig.peer.join();
+  EXPECT_TRUE(xt::in_trail("Tmot Waiting"));
+}
+
+// ---- headers from the line ---------------------------------------------------------
+
+// A Ymodem sender of one file with the given header fields and data, then
+// the end of the batch.
+void ysend(Far& f, const std::string& fields, const std::string& data, bool stream = false,
+           int bad_block = 0) {
+  char start = stream ? 'G' : 'C';
+  if (f.get(3000) != start) return;
+  f.send(block(0, header(fields)));
+  if (!stream && f.get(2000) != ACK) return;
+  if (f.get(2000) != start) return;
+  std::string p = data;
+  while (p.size() % 1024) p += '\x1A';
+  for (std::size_t i = 0; i * 1024 < p.size(); ++i) {
+    std::string b = block(static_cast<int>(i + 1), p.substr(i * 1024, 1024));
+    if (static_cast<int>(i + 1) == bad_block) b[b.size() - 1] ^= 0x55;
+    f.send(b);
+    if (!stream && f.get(2000) != ACK) return;
+  }
+  f.send(EOT);
+  int a = f.get(2000);
+  if (a == NAK) {
+    f.send(EOT);
+    a = f.get(2000);
+  }
+  if (a != ACK || f.get(3000) != start) return;
+  f.send(block(0, header("")));
+  if (!stream) f.get(2000);
+}
+
+struct HeaderCase {
+  std::string fields;  // name, zero, length ...
+  const char* created; // "" when refused
+  std::size_t size;    // of the created file
+};
+
+class ReceivedHeaders : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(ReceivedHeaders, NameAndLengthFromTheHeader) {
+  const HeaderCase c = GetParam();
+  TempDir t;
+  xt::fs::create_directories(t / "dl");
+  std::string data = xt::random_bytes(2048, 12);
+  int r;
+  {
+    Rig rig;
+    rig.port->settmot(3);
+    rig.run([&](Far& f) { ysend(f, c.fields, data); });
+    DEFAULTS d = settings(t / "dl/");
+    r = RecvY(*rig.port, 1, d);
+  }
+  std::vector<std::string> made;
+  for (auto& e : xt::fs::recursive_directory_iterator(t.path))
+    if (e.is_regular_file()) made.push_back(e.path().string());
+  if (*c.created) {
+    EXPECT_EQ(r, 1);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0], t / "dl/" + c.created);
+    EXPECT_TRUE(xt::read_file(made[0]) == data.substr(0, c.size));
+  } else {
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(xt::in_trail("File Error"));
+  }
+}
+
+const std::string Z(1, '\0');
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceivedHeaders,
+    ::testing::Values(HeaderCase{"FOO.TXT" + Z + "1234 0 0" + Z, "FOO.TXT", 1234},
+                      HeaderCase{"../../up.bin" + Z + "2048", "up.bin", 2048},
+                      // Without a length every byte is kept, as Xmodem does.
+                      HeaderCase{"nolen.bin" + Z, "nolen.bin", 2048},
+                      HeaderCase{".." + Z + "10", "", 0},
+                      HeaderCase{"bad\x01name" + Z + "10", "", 0}));
+
+// Streaming: a block whose check fails cannot be sent again, so the receiver
+// cancels and reports the failure rather than keep damaged data.
+TEST(ReceiverEdges, StreamingBadCheckCancels) {
+  TempDir t;
+  xt::fs::create_directories(t / "dl");
+  std::string data = xt::random_bytes(4096, 13);
+  std::string after;
+  int r;
+  {
+    Rig rig;
+    rig.run([&](Far& f) {
+      ysend(f, "g.bin" + Z + "4096", data, true, 2);
+      after = f.drain(500);
+    });
+    DEFAULTS d = settings(t / "dl/");
+    r = RecvY(*rig.port, 2, d);
+  }
+  EXPECT_EQ(r, 0);
+  EXPECT_TRUE(xt::in_trail("Bad CRC"));
+  EXPECT_NE(after.find(std::string(2, CAN)), std::string::npos);
+  EXPECT_TRUE(xt::read_file(t / "dl/g.bin") == data.substr(0, 1024));
+}
+
+TEST(ReceiverEdges, StreamingBatchArrivesWithoutAnswers) {
+  TempDir t;
+  xt::fs::create_directories(t / "dl");
+  std::string data = xt::random_bytes(3000, 14);
+  int r;
+  {
+    Rig rig;
+    rig.run([&](Far& f) { ysend(f, "s.bin" + Z + "3000", data, true); });
+    DEFAULTS d = settings(t / "dl/");
+    r = RecvY(*rig.port, 2, d);
+  }
+  EXPECT_EQ(r, 1);
+  EXPECT_TRUE(xt::read_file(t / "dl/s.bin") == data);
+}
+
+}  // namespace

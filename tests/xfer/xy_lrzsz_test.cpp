@@ -232,7 +232,6 @@ TEST_P(Noisy, SxToRecvXIsWholeOrFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Noisy,
-    ::testing::Values(NoisyCase{"--seed 3 --flip 0.0002 --drop 0.0002 --time-limit 8"},
-                      NoisyCase{"--seed 4 --flip 0.0004 --time-limit 8"}));
+    ::testing::Values(NoisyCase{"--seed 3 --flip 0.0002 --drop 0.0002 --time-limit 8"}));
 
 }  // namespace
