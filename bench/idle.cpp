@@ -24,8 +24,12 @@ bool measure(const char* what, const std::vector<std::string>& args,
     bench::stop(c);
     return false;
   }
+  // A second for the last frames of the start-up to reach the window.
+  struct timespec settle{1, 0};
+  nanosleep(&settle, nullptr);
   double cpu0 = bench::cpu_seconds(c.pid), t0 = bench::wall_seconds();
-  struct timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<long>(seconds)) * 1e9)};
+  struct timespec ts{static_cast<time_t>(seconds),
+                     static_cast<long>((seconds - static_cast<long>(seconds)) * 1e9)};
   nanosleep(&ts, nullptr);
   double cpu1 = bench::cpu_seconds(c.pid), t1 = bench::wall_seconds();
   bench::stop(c);
