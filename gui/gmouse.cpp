@@ -76,7 +76,8 @@ void MouseInterruptHndlr(int cond, int /*btns*/, int x, int y) {
 
 }  // namespace
 
-gmouse mouse;
+// Built before SCREEN (gui/screen.cpp) and destroyed after it.
+gmouse mouse __attribute__((init_priority(1001)));
 
 gmouse::gmouse() { init(); }
 

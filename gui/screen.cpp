@@ -24,22 +24,12 @@ namespace {
 
 }  // namespace
 
-// The global SCREEN and the global mouse live in different translation units,
-// so the order in which the two are built and destroyed is the linker's.  The
-// constructor and destructor therefore reset the mouse driver directly, as
-// gmouse::init does, without touching the `mouse` object: the effect on the
-// pointer is the same, and it holds in either order.
-screen::screen(int mode) {
-  open(mode);
-  host::reset_mouse();
-  host::set_pointer_visible(false);
-}
+// The global `mouse` is built before SCREEN and destroyed after it: both
+// carry an initialisation priority (gui/gmouse.cpp has the lower one), so the
+// order holds whatever the link order of the libraries.
+screen::screen(int mode) { init(mode); }
 
-screen::~screen() {
-  host::set_pointer_visible(false);
-  closegraph();
-  host::reset_mouse();
-}
+screen::~screen() { close(); }
 
 void screen::init(int mode) {
   open(mode);
@@ -64,4 +54,4 @@ void screen::close() {
 }
 
 // The one screen of the program, opened before main and closed after it.
-screen SCREEN(2);
+screen SCREEN __attribute__((init_priority(1002)))(2);
