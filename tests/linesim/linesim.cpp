@@ -13,7 +13,8 @@
 // Options: --rate BPS (0: no limit), --drop P, --flip P (per byte, 0..1),
 // --seed N, --time-limit SECONDS, --stats (counts on stderr at the end),
 // --errors ab|ba|both (which directions get the errors; both by default),
-// --trace FILE (what each side sent, with times, for looking into a run).
+// --trace FILE (what each side sent, with times, for looking into a run),
+// --span FILE (bytes each way and when 5% and 95% of them had gone through).
 //
 // Exit status: that of the commands (the first that failed), 124 when the
 // time limit ended the run, 2 on a usage error.
@@ -103,13 +104,14 @@ struct Direction {
   std::deque<Byte> q;
   double wire_free = 0;
   long moved = 0, dropped = 0, flipped = 0;
+  std::vector<std::pair<double, long>> marks;  // time, bytes moved so far
 };
 
 struct Options {
   double rate = 0, drop = 0, flip = 0, limit = 0;
   unsigned long long seed = 1;
   bool stats = false;
-  std::string a, b, errors = "both", trace;
+  std::string a, b, errors = "both", trace, span;
 };
 
 int usage() {
@@ -145,6 +147,8 @@ int main(int argc, char** argv) {
       o.seed = std::strtoull(v.c_str(), nullptr, 10);
     } else if (k == "--time-limit") {
       o.limit = std::atof(v.c_str());
+    } else if (k == "--span") {
+      o.span = v;
     } else if (k == "--trace") {
       o.trace = v;
     } else if (k == "--errors") {
@@ -241,6 +245,7 @@ int main(int argc, char** argv) {
         if (w > 0) {
           x.q.erase(x.q.begin(), x.q.begin() + w);
           x.moved += w;
+          if (!o.span.empty()) x.marks.push_back({now - start, x.moved});
         } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
           x.q.clear();  // nobody is there to take them
         } else {
@@ -384,6 +389,21 @@ int main(int argc, char** argv) {
     }
   if (hold_a >= 0) close(hold_a);
   if (hold_b >= 0) close(hold_b);
+  if (!o.span.empty()) {
+    // For each direction: bytes, and the times at which 5% and 95% of them
+    // had gone through (the steady part of a transfer).
+    if (FILE* f = std::fopen(o.span.c_str(), "w")) {
+      for (int i = 0; i < 2; ++i) {
+        double t5 = 0, t95 = 0;
+        for (auto& m : d[i].marks) {
+          if (t5 == 0 && m.second * 20 >= d[i].moved) t5 = m.first;
+          if (t95 == 0 && m.second * 20 >= d[i].moved * 19) t95 = m.first;
+        }
+        std::fprintf(f, "%s %ld %.6f %.6f\n", i == 0 ? "a>b" : "b>a", d[i].moved, t5, t95);
+      }
+      std::fclose(f);
+    }
+  }
   if (o.stats)
     std::fprintf(stderr,
                  "linesim: a->b %ld bytes (%ld dropped, %ld flipped), b->a %ld bytes (%ld dropped, "

@@ -181,7 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{2049, 1, NAK, "s1 s2 s3 s4 s5 s6 s7 s8 s9 s10 s11 s12 s13 s14 s15 s16 s17 E "},
                       LayoutCase{0, 0, NAK, "E "},
                       LayoutCase{0, -1, 'C', "s0 E s0 "},
-                      LayoutCase{300, -1, NAK, "s1 s2 s3 E "}));
+                      LayoutCase{300, -1, NAK, "s1 s2 s3 E "}),
+    [](const auto& i) {
+      const LayoutCase& c = i.param;
+      return "size" + std::to_string(c.size) + (c.type < 0 ? "_ymodem" : c.type ? "_1k" : "_128") +
+             (c.start == NAK ? "_nak" : "_c");
+    });
 
 TEST(SenderEdges, BatchWithNoMatchSendsNothing) {
   TempDir t;
@@ -234,7 +239,8 @@ TEST_P(SenderAnswers, CancelOrRetry) {
 INSTANTIATE_TEST_SUITE_P(Cases, SenderAnswers,
                          ::testing::Values(AnswerCase{std::string(2, CAN), 0, "Cancelled"},
                                            AnswerCase{std::string(1, CAN), 1, "File Complt."},
-                                           AnswerCase{std::string(1, NAK), 1, "Recvr NAK"}));
+                                           AnswerCase{std::string(1, NAK), 1, "Recvr NAK"}),
+                         [](const auto& i) { return std::string(i.index == 0 ? "CanCan" : i.index == 1 ? "SingleCan" : "Nak"); });
 
 TEST(SenderEdges, EscBetweenBlocksCancelsOnTheLine) {
   TempDir t;
@@ -450,6 +456,8 @@ TEST_P(ReceivedHeaders, NameAndLengthFromTheHeader) {
 }
 
 const std::string Z(1, '\0');
+const char* const kHeaderCaseNames[] = {"LengthCuts", "PathDropped", "NoLength", "DotDotRefused",
+                                        "ControlRefused"};
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReceivedHeaders,
     ::testing::Values(HeaderCase{"FOO.TXT" + Z + "1234 0 0" + Z, "FOO.TXT", 1234},
@@ -457,7 +465,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Without a length every byte is kept, as Xmodem does.
                       HeaderCase{"nolen.bin" + Z, "nolen.bin", 2048},
                       HeaderCase{".." + Z + "10", "", 0},
-                      HeaderCase{"bad\x01name" + Z + "10", "", 0}));
+                      HeaderCase{"bad\x01name" + Z + "10", "", 0}),
+    [](const auto& i) { return std::string(kHeaderCaseNames[i.index]); });
 
 // Streaming: a block whose check fails cannot be sent again, so the receiver
 // cancels and reports the failure rather than keep damaged data.

@@ -66,7 +66,12 @@ TEST_P(SendXToRx, FileArrivesPaddedToWholeBlocks) {
 INSTANTIATE_TEST_SUITE_P(Sizes, SendXToRx,
                          ::testing::Values(SendXCase{1, 0, false}, SendXCase{128, 1, false},
                                            SendXCase{1000, 0, true}, SendXCase{2049, 1, true},
-                                           SendXCase{300 * 1024, 1, true}));
+                                           SendXCase{300 * 1024, 1, true}),
+                         [](const auto& i) {
+                           const SendXCase& c = i.param;
+                           return "size" + std::to_string(c.size) + (c.type ? "_1k" : "_128") +
+                                  (c.crc ? "_crc" : "_checksum");
+                         });
 
 // ---- Xmodem: sx sending, our receiver ------------------------------------------
 
@@ -97,7 +102,12 @@ TEST_P(SxToRecvX, FileArrivesPaddedToWholeBlocks) {
 INSTANTIATE_TEST_SUITE_P(Sizes, SxToRecvX,
                          ::testing::Values(RecvXCase{127, false, 0}, RecvXCase{129, true, 1},
                                            RecvXCase{1024, false, 1},
-                                           RecvXCase{300 * 1024, true, 1}));
+                                           RecvXCase{300 * 1024, true, 1}),
+                         [](const auto& i) {
+                           const RecvXCase& c = i.param;
+                           return "size" + std::to_string(c.size) + (c.k ? "_1k" : "_128") +
+                                  (c.type ? "_crc" : "_checksum");
+                         });
 
 // ---- Ymodem batches --------------------------------------------------------------
 
@@ -162,7 +172,8 @@ TEST_P(SbToRecvY, BatchArrivesCutToItsLengths) {
   for (auto& f : b.files) EXPECT_TRUE(xt::read_file(t / "down/" + f.first) == f.second) << f.first;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SbToRecvY, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Modes, SbToRecvY, ::testing::Values(1, 2),
+                         [](const auto& i) { return std::string(i.param == 1 ? "Ymodem" : "YmodemG"); });
 
 // ---- through a damaged line ------------------------------------------------------
 
@@ -232,6 +243,7 @@ TEST_P(Noisy, SxToRecvXIsWholeOrFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Noisy,
-    ::testing::Values(NoisyCase{"--seed 3 --flip 0.0002 --drop 0.0002 --time-limit 8"}));
+    ::testing::Values(NoisyCase{"--seed 3 --flip 0.0002 --drop 0.0002 --time-limit 8"}),
+    [](const auto& i) { return "case" + std::to_string(i.index); });
 
 }  // namespace

@@ -1,0 +1,157 @@
+// Xmodem and Ymodem in both directions, ours against lrzsz talking to lrzsz
+// through the same line simulator with the same file: throughput on an
+// unlimited line, and line efficiency (file bytes over what the line could
+// carry) at 115200 bits per second.  Both are taken over the steady part of
+// the transfer (from 5% to 95% of the bytes in the data's direction), so the
+// fixed waits at the start and end of a file (the peers' and ours) are left
+// out of the figures.
+//
+// Brief by default; VYX_BENCH_FULL=1 runs every case at full size.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "comm/commport.h"
+#include "comm/portlines.h"
+#include "xfer/xyrecv.h"
+#include "xfer/xysend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Span {
+  long bytes = 0;
+  double t5 = 0, t95 = 0;
+  bool ok() const { return bytes > 0 && t95 > t5; }
+};
+
+// The span file of the line simulator: the line of direction `dir`.
+Span read_span(const std::string& path, const char* dir) {
+  Span s;
+  std::ifstream f(path);
+  std::string d;
+  long n;
+  double a, b;
+  while (f >> d >> n >> a >> b)
+    if (d == dir) s = {n, a, b};
+  return s;
+}
+
+enum Proto { X128, X1K, YM, YG };
+const char* proto_name(Proto p) {
+  return p == X128 ? "Xmodem" : p == X1K ? "Xmodem-1k" : p == YM ? "Ymodem" : "Ymodem-G";
+}
+
+struct Case {
+  bool send;  // our side sends
+  Proto proto;
+};
+
+std::string sim_opts(long rate, const std::string& span) {
+  std::string o = "--span '" + span + "' --time-limit 60";
+  if (rate > 0) o += " --rate " + std::to_string(rate);
+  return o;
+}
+
+// lrzsz on both ends: the sender on side A, the receiver on side B.
+Span run_lrzsz(const Case& c, const std::string& dir, long rate) {
+  std::string span = dir + "/span.peer";
+  std::string snd = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin" : "sb -q src.bin";
+  std::string rcv = c.proto == X128 || c.proto == X1K ? "rx -q -c out/got.bin" : "cd out && rb -q";
+  fs::remove_all(dir + "/out");
+  fs::create_directories(dir + "/out");
+  // Both peers get a moment to send their last bytes before they put their
+  // terminals back (see the tests' peer delay library).
+  std::string pre = "LD_PRELOAD=" VYX_PEERDELAY " ";
+  std::string cmd = "cd '" + dir + "' && '" VYX_LINESIM "' " + sim_opts(rate, span) + " -a '" + pre + snd +
+                    " 2>/dev/null' -b '" + pre + rcv + " 2>/dev/null' 2>/dev/null";
+  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "lrzsz run failed: %s\n", cmd.c_str());
+  return read_span(span, "a>b");
+}
+
+Span run_ours(const Case& c, const std::string& dir, long rate, int& result) {
+  std::string span = dir + "/span.ours";
+  fs::remove_all(dir + "/out");
+  fs::create_directories(dir + "/out");
+  std::string peer;
+  if (c.send)
+    peer = c.proto == YM ? "cd out && rb -q" : "rx -q -c out/got.bin";
+  else
+    peer = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin" : "sb -q src.bin";
+  set_port_line(1, "exec:cd '" + dir + "' && '" VYX_LINESIM "' " + sim_opts(rate, span) + " -b 'LD_PRELOAD=" VYX_PEERDELAY " " + peer +
+                       " 2>/dev/null' 2>/dev/null");
+  DEFAULTS d;
+  std::snprintf(d.DLPath, sizeof d.DLPath, "%s/out/", dir.c_str());
+  {
+    commport port(1, 2400, 0, 8, 1);
+    if (c.send) {
+      result = c.proto == YM ? SendY(port, d, dir + "/src.bin")
+                             : SendX(port, c.proto == X1K ? 1 : 0, d, dir + "/src.bin");
+    } else {
+      result = c.proto == X128 || c.proto == X1K ? RecvX(port, 1, d, dir + "/out/got.bin")
+                                                : RecvY(port, c.proto == YG ? 2 : 1, d);
+    }
+  }
+  // The simulator has written its figures: closing the line ended it.
+  return read_span(span, c.send ? "a>b" : "b>a");
+}
+
+}  // namespace
+
+int main() {
+  const bool full = std::getenv("VYX_BENCH_FULL") && std::string(std::getenv("VYX_BENCH_FULL")) == "1";
+  char tmpl[] = "/tmp/vyx-xbench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  const std::string dir = tmpl;
+
+  std::vector<Case> cases;
+  if (full) {
+    for (Proto p : {X128, X1K, YM}) cases.push_back({true, p});
+    for (Proto p : {X128, X1K, YM, YG}) cases.push_back({false, p});
+  } else {
+    cases = {{true, X1K}, {false, YM}};
+  }
+  const std::size_t fast_size = full ? 4u << 20 : 256u << 10;
+  const std::size_t slow_size = full ? 256u << 10 : 32u << 10;
+  const long rate = 115200;
+
+  auto make = [&](std::size_t n) {
+    std::mt19937 g(42);
+    std::string s(n, '\0');
+    for (auto& ch : s) ch = static_cast<char>(g());
+    std::ofstream(dir + "/src.bin", std::ios::binary).write(s.data(), static_cast<std::streamsize>(s.size()));
+  };
+
+  std::printf("%-4s %-10s | %12s %12s %6s | %8s %8s %7s\n", "dir", "protocol", "ours KB/s", "lrzsz KB/s",
+              "ratio", "ours eff", "lrzsz ef", "diff");
+  for (const Case& c : cases) {
+    int r1 = 0, r2 = 0;
+    make(fast_size);
+    Span o = run_ours(c, dir, 0, r1);
+    // No lrzsz receiver asks for streaming: Ymodem-G is set against Ymodem.
+    Span p = run_lrzsz(c, dir, 0);
+    make(slow_size);
+    Span os = run_ours(c, dir, rate, r2);
+    Span ps = run_lrzsz(c, dir, rate);
+    auto kbs = [](const Span& s) { return s.ok() ? 0.9 * s.bytes / (s.t95 - s.t5) / 1024.0 : 0.0; };
+    auto eff = [&](const Span& s, std::size_t file) {
+      return s.ok() ? 0.9 * static_cast<double>(file) / ((s.t95 - s.t5) * rate / 10.0) : 0.0;
+    };
+    double ko = kbs(o), kp = kbs(p);
+    double eo = eff(os, slow_size), ep = eff(ps, slow_size);
+    std::printf("%-4s %-10s | %12.0f %12.0f %6.2f | %7.1f%% %7.1f%% %+6.1f%s\n", c.send ? "send" : "recv",
+                proto_name(c.proto), ko, kp, kp > 0 ? ko / kp : 0.0, eo * 100, ep * 100, (eo - ep) * 100,
+                (r1 == 1 && r2 == 1) ? "" : "  (a transfer failed)");
+    std::fflush(stdout);
+  }
+  fs::remove_all(dir);
+  return 0;
+}
