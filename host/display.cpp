@@ -27,12 +27,19 @@ namespace host {
 namespace {
 
 constexpr int kFrameMs = 16;   // the frame time when the display does not say
+// A button released before the program has looked at the mouse since it was
+// pressed (a quick click, a tap on a touchpad) stays down until the program
+// has seen it, for at most this long, so that a polling loop sees the click.
+constexpr int kHoldReleaseMs = 500;
 
-std::thread g_thread;
+// Never destroyed: when the process ends from the window thread (below,
+// display_stop) the thread is still joinable, and destroying it would abort.
+std::thread& g_thread = *new std::thread;
 std::atomic<bool> g_stop{false};
 std::atomic<bool> g_open{false};
 std::atomic<unsigned long> g_frames{0};
 bool g_running = false;   // g_thread is joinable; program thread only
+thread_local bool t_window_thread = false;
 
 class Window {
  public:
@@ -84,10 +91,18 @@ class Window {
     const auto frame = std::chrono::milliseconds(frame_ms_);
     auto last = std::chrono::steady_clock::now() - frame;
     while (!g_stop.load()) {
-      SDL_Event ev;
-      if (SDL_WaitEventTimeout(&ev, frame_ms_)) {
-        handle(ev);
-        while (SDL_PollEvent(&ev)) handle(ev);
+      if (held_) {
+        // Later events wait behind the held release, keeping their order.
+        if (mouse_reads() != held_reads_ || std::chrono::steady_clock::now() >= held_until_)
+          release_held();
+        else
+          wait_mouse_read(held_reads_, frame_ms_);
+      } else {
+        SDL_Event ev;
+        if (SDL_WaitEventTimeout(&ev, frame_ms_)) {
+          handle(ev);
+          while (!held_ && SDL_PollEvent(&ev)) handle(ev);
+        }
       }
       if (g_stop.load()) break;
       uint64_t w = warp_serial();
@@ -187,8 +202,23 @@ class Window {
         int bit = ev.button.button == SDL_BUTTON_LEFT    ? 1
                   : ev.button.button == SDL_BUTTON_RIGHT ? 2
                   : ev.button.button == SDL_BUTTON_MIDDLE ? 4 : 0;
-        if (ev.type == SDL_MOUSEBUTTONDOWN) buttons_ |= bit;
-        else buttons_ &= ~bit;
+        if (ev.type == SDL_MOUSEBUTTONDOWN) {
+          buttons_ |= bit;
+          set_mouse(ev.button.x / scale_, ev.button.y / scale_, buttons_);
+          // Counted after the press is in place: later reads saw it.
+          if (bit) pressed_reads_[bit >> 1] = mouse_reads();
+          break;
+        }
+        if (bit && (buttons_ & bit) && mouse_reads() == pressed_reads_[bit >> 1]) {
+          held_ = true;
+          held_bit_ = bit;
+          held_x_ = ev.button.x / scale_;
+          held_y_ = ev.button.y / scale_;
+          held_reads_ = pressed_reads_[bit >> 1];
+          held_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoldReleaseMs);
+          break;
+        }
+        buttons_ &= ~bit;
         set_mouse(ev.button.x / scale_, ev.button.y / scale_, buttons_);
         break;
       }
@@ -213,6 +243,12 @@ class Window {
     }
   }
 
+  void release_held() {
+    held_ = false;
+    buttons_ &= ~held_bit_;
+    set_mouse(held_x_, held_y_, buttons_);
+  }
+
   int scale_;
   bool allow_dummy_;
   int frame_ms_ = kFrameMs;
@@ -224,9 +260,16 @@ class Window {
   unsigned down_mods_ = 0;
   int insert_ = 0;
   int buttons_ = 0;
+  // mouse_reads() at the last press of left, right, middle (bit >> 1: 0, 1, 2).
+  uint64_t pressed_reads_[3] = {0, 0, 0};
+  bool held_ = false;   // a release waits for the program to see its press
+  int held_bit_ = 0, held_x_ = 0, held_y_ = 0;
+  uint64_t held_reads_ = 0;
+  std::chrono::steady_clock::time_point held_until_;
 };
 
 void window_thread(int scale, bool allow_dummy, std::promise<bool>* ready) {
+  t_window_thread = true;
   Window w(scale, allow_dummy);
   if (!w.open()) {
     SDL_TLSCleanup();
@@ -276,6 +319,10 @@ bool display_start(const DisplayOptions& opts) {
 }
 
 void display_stop() {
+  // Xlib ends the process from the window thread itself when the window or
+  // the display goes away under it; the exit handlers then run there, and
+  // that thread cannot wait for itself.
+  if (t_window_thread) return;
   if (!g_running) return;
   g_stop.store(true);
   g_thread.join();

@@ -158,4 +158,55 @@ TEST_F(PlatformWindow, KeysAndMouseArriveAsTheProgramReadsThem) {
   mouse.init();
 }
 
+// xdotool's click sends the press and the release at once, as a tap on a
+// touchpad does.  A loop that looks at the mouse only now and then (here,
+// only after the click is over) must still see the button down once.
+TEST_F(PlatformWindow, AQuickClickIsSeenByALoopThatPollsLate) {
+  host::DisplayOptions o;
+  ASSERT_TRUE(host::display_start(o));
+  mouse.init();
+  mouse.arm();
+  ASSERT_EQ(xdotool({"mousemove", "--window", "%1", "201", "101", "click", "1"}), 0);
+  // Both events are at the window now; nobody has read the mouse since.
+  usleep(200 * 1000);
+  EXPECT_EQ(mouse.getbutton(1), 1);
+  EXPECT_EQ(mouse.getmX(), 100);
+  EXPECT_EQ(mouse.getmY(), 50);
+  // Once seen, the release follows.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (mouse.btnpressed() && std::chrono::steady_clock::now() < until)
+    host::wait_activity(host::activity(), 50);
+  EXPECT_EQ(mouse.btnpressed(), 0);
+  // A press held as a person holds it is not delayed at its release.
+  ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!mouse.getbutton(1) && std::chrono::steady_clock::now() < until)
+    host::wait_activity(host::activity(), 50);
+  ASSERT_EQ(mouse.getbutton(1), 1);
+  auto up = std::chrono::steady_clock::now();
+  ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  while (mouse.btnpressed() && std::chrono::steady_clock::now() < up + std::chrono::seconds(3))
+    host::wait_activity(host::activity(), 20);
+  EXPECT_EQ(mouse.btnpressed(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - up, std::chrono::milliseconds(400));
+  mouse.init();
+}
+
+// When the window is destroyed under the program, Xlib ends the process
+// from the window thread.  That is an orderly exit with Xlib's status, not
+// an abort in the exit handlers.
+TEST_F(PlatformWindow, AWindowDestroyedUnderTheProgramEndsItWithoutAnAbort) {
+  // The child is forked as it stands, with this test's display; no thread
+  // runs yet, the earlier windows having been closed.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        host::DisplayOptions o;
+        if (!host::display_start(o)) _exit(100);
+        xdotool({"windowclose", "%1"});
+        for (;;) pause();
+      },
+      ::testing::ExitedWithCode(1), "X Error");
+}
+
 }  // namespace
