@@ -106,7 +106,8 @@ Span run_ours(const Case& c, const std::string& dir, long rate, int& result) {
 
 }  // namespace
 
-int main() {
+// An argument picks the cases whose "dir protocol" holds it ("send Xmodem").
+int main(int argc, char** argv) {
   const bool full = std::getenv("VYX_BENCH_FULL") && std::string(std::getenv("VYX_BENCH_FULL")) == "1";
   char tmpl[] = "/tmp/vyx-xbench-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
@@ -117,10 +118,10 @@ int main() {
     for (Proto p : {X128, X1K, YM}) cases.push_back({true, p});
     for (Proto p : {X128, X1K, YM, YG}) cases.push_back({false, p});
   } else {
-    cases = {{true, X1K}, {false, YM}};
+    cases = {{true, X1K}};
   }
   const std::size_t fast_size = full ? 4u << 20 : 256u << 10;
-  const std::size_t slow_size = full ? 256u << 10 : 32u << 10;
+  const std::size_t slow_size = full ? 128u << 10 : 16u << 10;
   const long rate = 115200;
 
   auto make = [&](std::size_t n) {
@@ -133,6 +134,8 @@ int main() {
   std::printf("%-4s %-10s | %12s %12s %6s | %8s %8s %7s\n", "dir", "protocol", "ours KB/s", "lrzsz KB/s",
               "ratio", "ours eff", "lrzsz ef", "diff");
   for (const Case& c : cases) {
+    std::string label = std::string(c.send ? "send " : "recv ") + proto_name(c.proto);
+    if (argc > 1 && label.find(argv[1]) == std::string::npos) continue;
     int r1 = 0, r2 = 0;
     make(fast_size);
     Span o = run_ours(c, dir, 0, r1);

@@ -132,9 +132,13 @@ void FlTrStat::setname(const char* Nm) {
   mouse.show();
 }
 
+// A shown field is repainted only when its value changes: the same value
+// would draw the same pixels again, and transfers set them on every block.
 void FlTrStat::setpknum(int Pkt) {
-  pkt = Pkt < 0 ? 0 : Pkt;
-  if (!Shown) return;
+  int v = Pkt < 0 ? 0 : Pkt;
+  bool same = v == pkt;
+  pkt = v;
+  if (!Shown || same) return;
   mouse.hide();
   PktPanel->show();
   char b[16];
@@ -144,8 +148,10 @@ void FlTrStat::setpknum(int Pkt) {
 }
 
 void FlTrStat::settry(int Try) {
-  tries = Try < 0 ? 0 : Try;
-  if (!Shown) return;
+  int v = Try < 0 ? 0 : Try;
+  bool same = v == tries;
+  tries = v;
+  if (!Shown || same) return;
   mouse.hide();
   TryPanel->show();
   char b[16];
@@ -155,8 +161,10 @@ void FlTrStat::settry(int Try) {
 }
 
 void FlTrStat::setpcnt(int pcnt) {
-  percent = pcnt < 0 ? 0 : pcnt > 100 ? 100 : pcnt;
-  if (!Shown) return;
+  int v = pcnt < 0 ? 0 : pcnt > 100 ? 100 : pcnt;
+  bool same = v == percent;
+  percent = v;
+  if (!Shown || same) return;
   mouse.hide();
   PckPanel->show();
   // The scale in whatever colour and justification the last drawing left.
@@ -166,13 +174,15 @@ void FlTrStat::setpcnt(int pcnt) {
 }
 
 void FlTrStat::setstat(const char* Stat) {
+  char before[30];
+  std::memcpy(before, status, sizeof before);
   copy29(status, Stat);
   std::vector<std::string>& t = trail();
   if (t.empty() || t.back() != status) {
     if (t.size() >= 256) t.erase(t.begin());
     t.emplace_back(status);
   }
-  if (!Shown) return;
+  if (!Shown || std::memcmp(before, status, sizeof before) == 0) return;
   mouse.hide();
   SttPanel->show();
   text(X - 48, Y + 8, status);
