@@ -65,14 +65,15 @@ std::string sim_opts(long rate, const std::string& span) {
 Span run_lrzsz(const Case& c, const std::string& dir, long rate) {
   std::string span = dir + "/span.peer";
   std::string snd = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin" : "sb -q src.bin";
-  std::string rcv = c.proto == X128 || c.proto == X1K ? "rx -q -c out/got.bin" : "cd out && rb -q";
+  std::string rcv = c.proto == X128 || c.proto == X1K ? "rx -q -c out/got.bin" : "rb -q";
   fs::remove_all(dir + "/out");
   fs::create_directories(dir + "/out");
   // Both peers get a moment to send their last bytes before they put their
   // terminals back (see the tests' peer delay library).
   std::string pre = "LD_PRELOAD=" VYX_PEERDELAY " ";
+  std::string into = c.proto == X128 || c.proto == X1K ? "" : "cd out && ";
   std::string cmd = "cd '" + dir + "' && '" VYX_LINESIM "' " + sim_opts(rate, span) + " -a '" + pre + snd +
-                    " 2>/dev/null' -b '" + pre + rcv + " 2>/dev/null' 2>/dev/null";
+                    " 2>/dev/null' -b '" + into + pre + rcv + " 2>/dev/null' 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "lrzsz run failed: %s\n", cmd.c_str());
   return read_span(span, "a>b");
 }
@@ -81,12 +82,13 @@ Span run_ours(const Case& c, const std::string& dir, long rate, int& result) {
   std::string span = dir + "/span.ours";
   fs::remove_all(dir + "/out");
   fs::create_directories(dir + "/out");
-  std::string peer;
+  std::string peer, into;
+  if (c.send && c.proto == YM) into = "cd out && ";
   if (c.send)
-    peer = c.proto == YM ? "cd out && rb -q" : "rx -q -c out/got.bin";
+    peer = c.proto == YM ? "rb -q" : "rx -q -c out/got.bin";
   else
     peer = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin" : "sb -q src.bin";
-  set_port_line(1, "exec:cd '" + dir + "' && '" VYX_LINESIM "' " + sim_opts(rate, span) + " -b 'LD_PRELOAD=" VYX_PEERDELAY " " + peer +
+  set_port_line(1, "exec:cd '" + dir + "' && '" VYX_LINESIM "' " + sim_opts(rate, span) + " -b '" + into + "LD_PRELOAD=" VYX_PEERDELAY " " + peer +
                        " 2>/dev/null' 2>/dev/null");
   DEFAULTS d;
   std::snprintf(d.DLPath, sizeof d.DLPath, "%s/out/", dir.c_str());
