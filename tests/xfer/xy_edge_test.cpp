@@ -84,8 +84,8 @@ struct Block {
   bool check_ok;
 };
 
-// A receiver that asks with `start`, checks and acknowledges every block and
-// records it; a batch ends with the empty header, a single file with EOT.
+// A receiver that asks with `start`, checks and acknowledges every block
+// (streaming: only EOT) and records it; a batch ends with the empty header, a single file with EOT.
 std::vector<Block> record(Far& f, char start, bool batch) {
   std::vector<Block> got;
   f.send(start);
@@ -115,7 +115,7 @@ std::vector<Block> record(Far& f, char start, bool batch) {
                    static_cast<unsigned char>(chk[1]) == (v & 0xFF);
     }
     got.push_back(b);
-    f.send(ACK);
+    if (start != 'G') f.send(ACK);  // a streaming receiver answers only EOT
     if (batch && b.num == 0) {
       if (b.data[0] == 0) return got;
       f.send(start);
@@ -181,11 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{2049, 1, NAK, "s1 s2 s3 s4 s5 s6 s7 s8 s9 s10 s11 s12 s13 s14 s15 s16 s17 E "},
                       LayoutCase{0, 0, NAK, "E "},
                       LayoutCase{0, -1, 'C', "s0 E s0 "},
-                      LayoutCase{300, -1, NAK, "s1 s2 s3 E "}),
+                      LayoutCase{300, -1, NAK, "s1 s2 s3 E "},
+                      LayoutCase{3000, -1, 'G', "s0 S1 S2 s3 s4 s5 s6 s7 s8 s9 s10 E s0 "}),
     [](const auto& i) {
       const LayoutCase& c = i.param;
       return "size" + std::to_string(c.size) + (c.type < 0 ? "_ymodem" : c.type ? "_1k" : "_128") +
-             (c.start == NAK ? "_nak" : "_c");
+             (c.start == NAK ? "_nak" : c.start == 'G' ? "_g" : "_c");
     });
 
 TEST(SenderEdges, BatchWithNoMatchSendsNothing) {
