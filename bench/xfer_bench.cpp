@@ -64,7 +64,7 @@ std::string sim_opts(long rate, const std::string& span) {
 // lrzsz on both ends: the sender on side A, the receiver on side B.
 Span run_lrzsz(const Case& c, const std::string& dir, long rate) {
   std::string span = dir + "/span.peer";
-  std::string snd = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin" : "sb -q src.bin";
+  std::string snd = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin" : "sb -q -k src.bin";
   std::string rcv = c.proto == X128 || c.proto == X1K ? "rx -q -c out/got.bin" : "rb -q";
   fs::remove_all(dir + "/out");
   fs::create_directories(dir + "/out");
@@ -87,7 +87,7 @@ Span run_ours(const Case& c, const std::string& dir, long rate, int& result) {
   if (c.send)
     peer = c.proto == YM ? "rb -q" : "rx -q -c out/got.bin";
   else
-    peer = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin" : "sb -q src.bin";
+    peer = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin" : "sb -q -k src.bin";
   set_port_line(1, "exec:cd '" + dir + "' && '" VYX_LINESIM "' " + sim_opts(rate, span) + " -b '" + into + "LD_PRELOAD=" VYX_PEERDELAY " " + peer +
                        " 2>/dev/null' 2>/dev/null");
   DEFAULTS d;
