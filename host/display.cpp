@@ -102,6 +102,7 @@ class Window {
         if (SDL_WaitEventTimeout(&ev, frame_ms_)) {
           handle(ev);
           while (!held_ && SDL_PollEvent(&ev)) handle(ev);
+          settle_right_alt();   // no text came with it: it was Alt
         }
       }
       if (g_stop.load()) break;
@@ -175,7 +176,16 @@ class Window {
 
   void update_flags(int sdl_mod) { set_shift_flags(shift_bits_of(sdl_mod) | insert_); }
 
+  // A character key pressed with right Alt alone waits for its text input,
+  // which comes with it, to tell Alt from AltGr.
+  void settle_right_alt() {
+    if (!ralt_pending_) return;
+    ralt_pending_ = false;
+    if (ralt_code_ > 0) push_key(ralt_code_);
+  }
+
   void handle(const SDL_Event& ev) {
+    if (ev.type != SDL_TEXTINPUT) settle_right_alt();
     switch (ev.type) {
       case SDL_KEYDOWN: {
         const SDL_Keysym& ks = ev.key.keysym;
@@ -186,12 +196,29 @@ class Window {
         char ch = 0;
         HostKey k = host_key_of(ks.sym, ks.mod, &ch);
         int code = bios_key(k, down_mods_, ch);
+        const bool right_alt_only =
+            (ks.mod & KMOD_RALT) && !(ks.mod & (KMOD_LALT | KMOD_CTRL | KMOD_SHIFT | KMOD_GUI));
+        if (right_alt_only && ks.sym >= 32 && ks.sym != 127 && !(ks.sym & SDLK_SCANCODE_MASK)) {
+          ralt_pending_ = true;
+          ralt_code_ = code;
+          ralt_char_ = static_cast<char32_t>(ks.sym);
+          break;
+        }
         if (code == kBreakCode) raise_break();
         else if (code > 0) push_key(code);
         break;
       }
       case SDL_KEYUP: update_flags(ev.key.keysym.mod); break;
       case SDL_TEXTINPUT:
+        if (ralt_pending_) {
+          ralt_pending_ = false;
+          if (typed_by_altgr(ev.text.text, ralt_char_)) {
+            for (int c : text_to_cp437(ev.text.text, 0)) push_key(c);
+          } else if (ralt_code_ > 0) {
+            push_key(ralt_code_);
+          }
+          break;
+        }
         for (int c : text_to_cp437(ev.text.text, down_mods_)) push_key(c);
         break;
       case SDL_MOUSEMOTION:
@@ -260,6 +287,9 @@ class Window {
   unsigned down_mods_ = 0;
   int insert_ = 0;
   int buttons_ = 0;
+  bool ralt_pending_ = false;   // a right-Alt key press waits for its text
+  int ralt_code_ = 0;           // its code as Alt+key
+  char32_t ralt_char_ = 0;      // the key's own character
   // mouse_reads() at the last press of left, right, middle (bit >> 1: 0, 1, 2).
   uint64_t pressed_reads_[3] = {0, 0, 0};
   bool held_ = false;   // a release waits for the program to see its press

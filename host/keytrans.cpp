@@ -116,6 +116,29 @@ int cp437_of(char32_t cp) {
   return 0;
 }
 
+namespace {
+// The first character of UTF-8 text; 0 when there is none or it is malformed.
+char32_t first_char(const unsigned char* p) {
+  int len = *p < 0x80 ? 1 : (*p & 0xE0) == 0xC0 ? 2 : (*p & 0xF0) == 0xE0 ? 3
+          : (*p & 0xF8) == 0xF0 ? 4 : 0;
+  if (len == 0) return 0;
+  char32_t cp = len == 1 ? *p : (*p & (0x7F >> len));
+  for (int i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  return cp;
+}
+
+char32_t ascii_lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+}  // namespace
+
+bool typed_by_altgr(const char* utf8, char32_t key_char) {
+  if (!utf8 || !*utf8) return false;
+  char32_t c = first_char(reinterpret_cast<const unsigned char*>(utf8));
+  return c != 0 && ascii_lower(c) != ascii_lower(key_char);
+}
+
 std::vector<int> text_to_cp437(const char* utf8, unsigned mods) {
   std::vector<int> out;
   if (!utf8 || (mods & (kModAlt | kModCtrl | kModSuper))) return out;

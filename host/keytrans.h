@@ -32,4 +32,11 @@ std::vector<int> text_to_cp437(const char* utf8, unsigned mods);
 // The code page 437 code of one Unicode character, 0 when there is none.
 int cp437_of(char32_t cp);
 
+// Right Alt is Alt on some keyboard layouts and AltGr on others, and the
+// window library reports both alike.  What the press typed tells them apart:
+// AltGr types a character of its own (AltGr+Q is "@" on a German keyboard),
+// Alt types the key's own character.  `key_char` is the key's character as
+// the layout gives it unshifted (a Unicode code point).
+bool typed_by_altgr(const char* utf8, char32_t key_char);
+
 }  // namespace host

@@ -71,6 +71,30 @@ TEST(PlatformKeys, TextInputToCodePage437) {
   EXPECT_EQ(host::text_to_cp437("\x80z\xE2\x96", 0), std::vector<int>{'z'});
 }
 
+// Right Alt held with a key: AltGr when the text typed is not the key's own
+// character, else Alt.
+TEST(PlatformKeys, RightAltIsAltGrWhenItTypesACharacterOfItsOwn) {
+  struct Case {
+    const char* text;
+    char32_t key;
+    bool altgr;
+  } cases[] = {
+      {"@", U'q', true},        // German AltGr+Q
+      {"[", U'8', true},
+      {"\\", U'\u00DF', true},  // AltGr+sharp s
+      {"\xE2\x82\xAC", U'e', true},  // the euro sign, though code page 437 lacks it
+      {"q", U'q', false},       // right Alt as Alt: the key's own character
+      {"Q", U'q', false},
+      {"1", U'1', false},
+      {"\xC3\x9F", U'\u00DF', false},
+      {"", U'q', false},        // no text at all
+      {"\x80", U'q', false},    // malformed
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(host::typed_by_altgr(c.text, c.key), c.altgr) << c.text;
+  EXPECT_FALSE(host::typed_by_altgr(nullptr, U'q'));
+}
+
 TEST(PlatformKeys, Names) {
   const std::pair<const char*, int> cases[] = {
       {"F1", 315},         {"f10", 324},       {"Shift+F3", 342}, {"Ctrl+F2", 351},

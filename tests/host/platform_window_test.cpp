@@ -158,6 +158,37 @@ TEST_F(PlatformWindow, KeysAndMouseArriveAsTheProgramReadsThem) {
   mouse.init();
 }
 
+// On a German layout right Alt is AltGr: AltGr+Q types "@", AltGr+8 "[",
+// AltGr+sharp s a backslash, while left Alt still gives the Alt keys.  On the
+// US layout right Alt is Alt.
+TEST_F(PlatformWindow, RightAltTypesTheCharactersOfAltGrLayouts) {
+  if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap missing";
+  host::clear_keys();
+  host::DisplayOptions o;
+  ASSERT_TRUE(host::display_start(o));
+  // After the window is open: the server keeps the layout while a client is
+  // connected.
+  auto layout = [](const char* name) {
+    pid_t pid = spawn({"setxkbmap", name});
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  };
+  if (layout("de") != 0) GTEST_SKIP() << "no German layout";
+  ASSERT_EQ(xdotool({"keydown", "ISO_Level3_Shift", "key", "q", "keyup", "ISO_Level3_Shift",
+                     "key", "--delay", "40", "ISO_Level3_Shift+8", "ISO_Level3_Shift+ssharp",
+                     "z", "alt+x", "ISO_Level3_Shift+a"}),
+            0);
+  // AltGr+a is the ash, 145 in code page 437.
+  for (int want : {int{'@'}, int{'['}, int{'\\'}, int{'z'}, 301, 145})
+    EXPECT_EQ(next_key(3000), want);
+  EXPECT_EQ(next_key(200), 0);
+  ASSERT_EQ(layout("us"), 0);
+  ASSERT_EQ(xdotool({"key", "--delay", "40", "Alt_R+x", "Alt_R+8", "a"}), 0);
+  for (int want : {301, 383, int{'a'}}) EXPECT_EQ(next_key(3000), want);
+  EXPECT_EQ(next_key(200), 0);
+}
+
 // xdotool's click sends the press and the release at once, as a tap on a
 // touchpad does.  A loop that looks at the mouse only now and then (here,
 // only after the click is over) must still see the button down once.
