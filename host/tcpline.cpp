@@ -67,6 +67,15 @@ std::unique_ptr<line> tcpline::open(const std::string& hostport, std::string& er
     error = "expected tcp:HOST:PORT";
     return nullptr;
   }
+  // The resolver takes a number beyond 65535 modulo 65536 and would connect
+  // somewhere else; a name (telnet) it looks up itself.
+  if (port.find_first_not_of("0123456789") == std::string::npos) {
+    size_t digits = port.find_first_not_of('0');
+    if (digits == std::string::npos || port.size() - digits > 5 || std::stol(port) > 65535) {
+      error = "port " + port + " is out of range (1 to 65535)";
+      return nullptr;
+    }
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

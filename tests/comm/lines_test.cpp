@@ -213,11 +213,16 @@ TEST(Lines, OpenFailuresNameThePortLineAndReason) {
   int dead = closed.port;
   ::close(closed.fd);
   closed.fd = -1;
+  listener live;   // what a port number taken modulo 65536 would reach
+  std::string wrapped = std::to_string(live.port + 65536);
   struct { std::string line, reason; } cases[] = {
       {plain, "not a serial device"},
       {dir.path + "/missing", "no such device"},
       {"tcp:127.0.0.1:" + std::to_string(dead), "connection refused"},
       {"tcp:nohostport", "expected tcp:HOST:PORT"},
+      {"tcp:127.0.0.1:" + wrapped, "port " + wrapped + " is out of range (1 to 65535)"},
+      {"tcp:127.0.0.1:0", "port 0 is out of range (1 to 65535)"},
+      {"tcp:127.0.0.1:99999999999999999999", "port 99999999999999999999 is out of range (1 to 65535)"},
       {"exec:", "no command given after exec:"},
       {"", "no line given"},
   };
