@@ -127,7 +127,10 @@ void mainloop::received(char c) {
   }
 
   // The start of a Zmodem download: '*', CAN, 'B', '0', '0'.
-  if (c == '*' && COMM.peek() == CAN) Rzsc = 5;
+  if (c == '*') {
+    flushrun();  // the '*' shows before the look at the byte after it, which may wait
+    if (COMM.peek() == CAN) Rzsc = 5;
+  }
   if (Rzsc > 0) {
     Rzstr[5 - Rzsc] = c;
     --Rzsc;

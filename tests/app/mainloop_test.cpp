@@ -2,13 +2,17 @@
 // play the remote side, keys come through the real input queue.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -25,6 +29,7 @@
 #include "host/clock.h"
 #include "host/ctrlbrk.h"
 #include "host/events.h"
+#include "host/graphics.h"
 #include "host/input.h"
 #include "term/textplane.h"
 
@@ -148,6 +153,42 @@ TEST_F(MainLoop, ZmodemStartCallsTheReceiver) {
   Session s("printf 'rz\\r**\\030B00\\r'; sleep 0.2; printf '*\\030A00 *\\030xB00 done'; sleep 5");
   ASSERT_TRUE(s.shows("done"));
   EXPECT_EQ(zmodem_calls, 1);
+}
+
+// A '*' makes the loop look at the next byte, which may take the port's
+// time-out; the '*' and what came before it are drawn before that look.
+TEST_F(MainLoop, StarIsDrawnBeforeTheLookAhead) {
+  Session s("printf 'a*'; sleep 5");
+  uint32_t end = millis() + 5000;
+  while (s.COMM->COMM_Buffer_Size.load() < 2 && static_cast<int32_t>(end - millis()) > 0) {
+    uint64_t seen = host::activity();
+    host::wait_activity(seen, 50);
+  }
+  ASSERT_EQ(s.COMM->COMM_Buffer_Size.load(), 2u);
+  // Watches the '*' cell (column 1 of the first row) from another thread.
+  std::atomic<int32_t> drawn_after{-1};
+  std::atomic<bool> stop{false};
+  uint32_t t0 = millis();
+  std::thread watch([&] {
+    while (!stop.load() && drawn_after.load() < 0) {
+      {
+        std::lock_guard<std::mutex> g(gfx::surface_mutex());
+        const uint8_t* px = gfx::pixels();
+        for (int y = 17; y < 26 && drawn_after.load() < 0; ++y)
+          for (int x = 8; x < 16; ++x)
+            if (px[y * gfx::kWidth + x] != 0) drawn_after = static_cast<int32_t>(millis() - t0);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  s.loop->pass();  // takes the look-ahead's time-out: nothing follows the '*'
+  int32_t pass_took = static_cast<int32_t>(millis() - t0);
+  stop = true;
+  watch.join();
+  EXPECT_GE(pass_took, 900);
+  ASSERT_GE(drawn_after.load(), 0) << "the '*' was never drawn";
+  EXPECT_LT(drawn_after.load(), pass_took - 500);
+  EXPECT_EQ(s.wind->rowtext(0).substr(0, 2), "a*");
 }
 
 TEST_F(MainLoop, MacroWithOutgoingLineFeedAndHalfDuplex) {
