@@ -105,7 +105,8 @@ int vyxterm_main(int argc, char** argv) {
 
   host::DisplayOptions dopts;
   dopts.headless = opt.headless;
-  host::display_start(dopts);
+  if (!host::display_start(dopts) && !opt.headless)
+    std::cerr << argv[0] << ": no display could be opened; running without a window" << std::endl;
 
   for (int i = 0; i < 4; ++i)
     if (!opt.com[i].empty()) set_port_line(i + 1, opt.com[i]);
@@ -121,6 +122,16 @@ int vyxterm_main(int argc, char** argv) {
   MainWind.show();
   MainWind.clrecho();
   MainWind.setcsr(1);
+
+  // What the port said on the error stream, a user started from a desktop
+  // sees here too: why the line did not open, or the name of a new pty.
+  {
+    const int com = CurStat.Port >= 1 && CurStat.Port <= 4 ? CurStat.Port : 1;
+    std::string said = COMM.lasterror();
+    if (said.empty() && port_line(com) == "pty")
+      said = "COM" + std::to_string(com) + " is " + COMM.linename();
+    if (!said.empty()) MainWind << said.c_str() << "\r\n";
+  }
 
   StatPnl.setparms(CurStat.Parity, CurStat.DataB, CurStat.StopB);
   StatPnl.setbaud(static_cast<unsigned>(CurStat.Baud));

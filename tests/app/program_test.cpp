@@ -174,7 +174,8 @@ TEST(Program, ScriptedSessionThroughAnEchoingLine) {
 
 TEST(Program, UnopenableLineIsReportedOnceAndTheProgramRuns) {
   Dir dir;
-  dir.write("run.vs", "wait 10\nexit 0\n");
+  // The reason also shows in the terminal window, for a user with no console.
+  dir.write("run.vs", "waitfor \"COM1 /nonexistent/ttyQ9: \" 15000\nexit 0\n");
   Outcome r = run_vyxterm(dir, {"--headless", "--com1=/nonexistent/ttyQ9", "--script=run.vs"});
   EXPECT_EQ(r.status, 0) << r.err;
   size_t at = r.err.find("COM1 /nonexistent/ttyQ9");
@@ -184,6 +185,13 @@ TEST(Program, UnopenableLineIsReportedOnceAndTheProgramRuns) {
 
 // Ctrl-Break from the terminal the program was started in (SIGINT) does not
 // end it: the main loop reads a Ctrl-C and its macro sends 0x03.
+TEST(Program, NewPseudoTerminalIsNamedInTheWindow) {
+  Dir dir;
+  dir.write("run.vs", "waitfor \"COM1 is /dev/pts/\" 15000\nexit 0\n");
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=pty", "--script=run.vs"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(Program, InterruptSendsControlCAndTheProgramGoesOn) {
   std::string bin = VYXTERM_PATH;
   setenv("VYX_BINARY_DIR", bin.substr(0, bin.rfind("/app/")).c_str(), 1);
