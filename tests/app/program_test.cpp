@@ -185,6 +185,32 @@ TEST(Program, UnopenableLineIsReportedOnceAndTheProgramRuns) {
 
 // Ctrl-Break from the terminal the program was started in (SIGINT) does not
 // end it: the main loop reads a Ctrl-C and its macro sends 0x03.
+// A real program on the line prints a page of colours and cursor movements;
+// the screen of the whole program is compared with the stored picture
+// (VYX_UPDATE_REF=1 stores it anew).
+TEST(Program, AnsiPageFromAProgramOnTheLine) {
+  const char* src = std::getenv("VYX_SOURCE_DIR");
+  ASSERT_NE(src, nullptr);
+  const std::string demo = std::string(src) + "/tests/term/ansi_demo.sh";
+  const std::string ref = std::string(src) + "/tests/app/ref/ansi_page.png";
+  Dir dir;
+  dir.write("run.vs", "waitfor done 20000\nwait 200\nscreenshot page.png\nexit 0\n");
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:sh '" + demo + "'; exec cat >/dev/null",
+                                "--script=run.vs"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string got = dir.read("page.png");
+  ASSERT_FALSE(got.empty());
+  if (std::getenv("VYX_UPDATE_REF")) {
+    std::ofstream(ref, std::ios::binary) << got;
+    GTEST_SKIP() << "reference stored";
+  }
+  std::ifstream in(ref, std::ios::binary);
+  std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (got != want) std::ofstream("ansi_page.actual.png", std::ios::binary) << got;
+  EXPECT_TRUE(got == want) << "the screen differs from " << ref
+                           << "; see ansi_page.actual.png in the test's folder";
+}
+
 TEST(Program, NewPseudoTerminalIsNamedInTheWindow) {
   Dir dir;
   dir.write("run.vs", "waitfor \"COM1 is /dev/pts/\" 15000\nexit 0\n");
