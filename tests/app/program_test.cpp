@@ -211,6 +211,66 @@ TEST(Program, AnsiPageFromAProgramOnTheLine) {
                            << "; see ansi_page.actual.png in the test's folder";
 }
 
+// The main screen through the real program: each menu opened by its Alt key
+// and by a click on its heading, moved through with the arrow keys and
+// closed with Esc; every screen is compared with its stored picture
+// (VYX_UPDATE_REF=1 stores them anew).
+TEST(Program, MenusByKeyAndMouse) {
+  const char* src = std::getenv("VYX_SOURCE_DIR");
+  ASSERT_NE(src, nullptr);
+  struct Menu {
+    const char* name;
+    const char* key;
+    int x;  // a point on its heading
+  };
+  const Menu menus[] = {{"main", "Alt+M", 20},         {"transfer", "Alt+T", 90},
+                        {"dialing", "Alt+D", 175},     {"scrollback", "Alt+B", 270},
+                        {"setup", "Alt+S", 360}};
+  std::string script = "waitfor ATZ 20000\n";
+  std::vector<std::string> shots;
+  auto shot = [&](const std::string& name) {
+    script += "wait 300\nscreenshot " + name + ".png\n";
+    shots.push_back(name);
+  };
+  for (const Menu& m : menus) {
+    script += std::string("key ") + m.key + "\n";
+    shot(std::string(m.name) + "_key");
+    script += "key Down\nkey Down\n";
+    shot(std::string(m.name) + "_down");
+    script += "key Esc\n";
+    script += "click " + std::to_string(m.x) + " 7\n";
+    shot(std::string(m.name) + "_click");
+    script += "key Esc\n";
+  }
+  script += "key F10\nkey Right\nkey Right\n";
+  shot("f10_right");
+  script += "key Left\n";
+  shot("f10_left");
+  script += "key Esc\n";
+  shot("closed");
+  script += "exit 0\n";
+
+  Dir dir;
+  dir.write("run.vs", script);
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:cat", "--script=run.vs"}, 60000);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const bool update = std::getenv("VYX_UPDATE_REF") != nullptr;
+  for (const std::string& name : shots) {
+    const std::string got = dir.read(name + ".png");
+    ASSERT_FALSE(got.empty()) << name;
+    const std::string ref = std::string(src) + "/tests/app/ref/screen_" + name + ".png";
+    if (update) {
+      std::ofstream(ref, std::ios::binary) << got;
+      continue;
+    }
+    std::ifstream in(ref, std::ios::binary);
+    std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (got != want) std::ofstream("screen_" + name + ".actual.png", std::ios::binary) << got;
+    EXPECT_TRUE(got == want) << "the screen differs from " << ref;
+  }
+  if (update) GTEST_SKIP() << "references stored";
+}
+
 TEST(Program, NewPseudoTerminalIsNamedInTheWindow) {
   Dir dir;
   dir.write("run.vs", "waitfor \"COM1 is /dev/pts/\" 15000\nexit 0\n");
