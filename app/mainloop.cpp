@@ -27,8 +27,8 @@ constexpr char CAN = 0x18;
 constexpr int kIdleWaitMs = 1000;
 // Received bytes handled in one pass at most.  Each goes through the detectors
 // in order; the window draws them as one run.  At the decoder's speed a run
-// takes well under a millisecond, so keys and menus are never kept waiting.
-constexpr int kRunMax = 2048;
+// takes about a millisecond, so keys and menus are never kept waiting long.
+constexpr int kRunMax = 16384;
 
 int toggled(int v) { return v == 0 ? 1 : 0; }
 
