@@ -138,8 +138,7 @@ struct commport::handler {
 
   void run() {
     bool grace = false;
-    bool gathered = true;  // false from a sleep until the next run has had its moment
-    int empty_reads = 0;   // readable, yet nothing came: an error state, not data
+    int empty_reads = 0;  // readable, yet nothing came: an error state, not data
     while (!stop.load()) {
       commport& p = *port;
       bool up = !ln->down();
@@ -158,18 +157,6 @@ struct commport::handler {
       }
       bool outp = pending() && !fg_writing.load() && !broken.load();
       int timeout = -1;
-      if (outp && !gathered) {
-        // The first byte of a run woke us: give the foreground a millisecond
-        // to collect the rest (it writes the run itself before it waits for
-        // an answer), so that a block does not go out as one byte and the rest.
-        gathered = true;
-        sleeping.store(false);
-        int w = ln->wait(room, false, wake.fd(), 1);
-        if (w & host::line::W_WAKE) wake.clear();
-        if (stop.load()) break;
-        if (room && (w & host::line::W_IN)) take();
-        continue;
-      }
       if (outp) {
         sleeping.store(false);
         grace = false;
@@ -180,7 +167,6 @@ struct commport::handler {
           continue;
         }
         grace = true;
-        gathered = false;
       }
       // A byte stored just as the thread went to sleep is seen on this
       // short second look.
