@@ -7,7 +7,9 @@
 
 #include "gui/gmouse.h"
 #include "gui/panel.h"
+#include "host/clock.h"
 #include "host/graphics.h"
+#include "xfer/tones.h"
 
 namespace {
 
@@ -187,4 +189,13 @@ void FlTrStat::setstat(const char* Stat) {
   SttPanel->show();
   text(X - 48, Y + 8, status);
   mouse.show();
+}
+
+int endxfer(FlTrStat& Status, const char* text, int tone, unsigned pause_ms, int result) {
+  if (text) Status.setstat(text);
+  if (tone > 0) TnUp();
+  if (tone < 0) TnDn();
+  if (pause_ms) delay(pause_ms);
+  Status.hide();
+  return result;
 }

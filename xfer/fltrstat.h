@@ -54,3 +54,8 @@ class FlTrStat {
   panel* SttPanel;
   panel* PckPanel;
 };
+
+// Ends a file's transfer in its window: the status text (none when null), the
+// rising tone (tone > 0) or the falling one (tone < 0), a pause, the window
+// hidden; returns `result`.
+int endxfer(FlTrStat& Status, const char* text, int tone, unsigned pause_ms, int result);

@@ -55,15 +55,6 @@ int RecvY(commport& COMM, int Type, DEFAULTS& CurStat) {
 
 namespace {
 
-int finish(FlTrStat& Status, const char* text, int tone, unsigned pause_ms, int result) {
-  if (text) Status.setstat(text);
-  if (tone > 0) TnUp();
-  if (tone < 0) TnDn();
-  if (pause_ms) delay(pause_ms);
-  Status.hide();
-  return result;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -80,7 +71,7 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
   Status.setstat("Waiting...");
   Status.show();
 
-  if (!RecvXYStart(COMM, NCGchar)) return finish(Status, "Tmot Waiting", -1, 2000, 0);
+  if (!RecvXYStart(COMM, NCGchar)) return endxfer(Status, "Tmot Waiting", -1, 2000, 0);
 
   FILE* fp = nullptr;
   auto closefile = [&fp] {
@@ -93,7 +84,7 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
   if (!Batch) {
     std::string path = xfer::just_name(filename) ? xfer::join_path(DefPath, filename) : filename;
     fp = std::fopen(path.c_str(), "wb");
-    if (!fp) return finish(Status, "File Error.", -1, 2000, 0);
+    if (!fp) return endxfer(Status, "File Error.", -1, 2000, 0);
   } else {
     PckNum = 0;
   }
@@ -106,16 +97,16 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
     Status.setpknum(static_cast<int>(PckNum > 0x7FFF ? 0x7FFF : PckNum));
     if (esc_pressed()) {
       closefile();
-      return finish(Status, "Aborted", -1, 2000, 0);
+      return endxfer(Status, "Aborted", -1, 2000, 0);
     }
     long long pending = Batch && PckNum > 0 && havelen ? filesize : -1;
     if (!RecvXYBlock(COMM, PckNum, PckSize, Buffer, NCGchar, EOTflag, Status, pending)) {
       closefile();
-      return finish(Status, nullptr, -1, 0, 0);
+      return endxfer(Status, nullptr, -1, 0, 0);
     }
     if (EOTflag) {
-      if (!closefile()) return finish(Status, "File Error", -1, 2000, 0);
-      return finish(Status, "File Done", Batch ? 0 : 1, 1000, 1);
+      if (!closefile()) return endxfer(Status, "File Error", -1, 2000, 0);
+      return endxfer(Status, "File Done", Batch ? 0 : 1, 1000, 1);
     }
     if (Batch && PckNum == 0) {
       // The header: the name, a zero, the length in decimal (and more
@@ -124,15 +115,15 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
       std::string raw(Buffer, nlen);
       filename = raw;
       Status.setname(raw.c_str());
-      if (raw.empty()) return finish(Status, "Batch Done!", 1, 2000, 1);
+      if (raw.empty()) return endxfer(Status, "Batch Done!", 1, 2000, 1);
       std::string safe;
       if (!xfer::received_name(raw, safe)) {
         filename.clear();
-        return finish(Status, "File Error", -1, 2000, 0);
+        return endxfer(Status, "File Error", -1, 2000, 0);
       }
       filename = safe;
       fp = std::fopen(xfer::join_path(DefPath, safe).c_str(), "wb");
-      if (!fp) return finish(Status, "File Error", -1, 2000, 0);
+      if (!fp) return endxfer(Status, "File Error", -1, 2000, 0);
       filesize = 0;
       havelen = false;
       for (std::size_t i = nlen + 1; i < static_cast<std::size_t>(PckSize) && is_digit(Buffer[i]);
@@ -143,7 +134,7 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
       ifilesize = filesize;
       if (!RecvXYStart(COMM, NCGchar)) {
         closefile();
-        return finish(Status, "Tmot Waiting", -1, 2000, 0);
+        return endxfer(Status, "Tmot Waiting", -1, 2000, 0);
       }
     } else {
       std::size_t n = static_cast<std::size_t>(PckSize);
@@ -157,7 +148,7 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
         // and report a file that is not there.
         SendXYCAN(COMM);
         closefile();
-        return finish(Status, "File Error", -1, 2000, 0);
+        return endxfer(Status, "File Error", -1, 2000, 0);
       }
     }
     ++PckNum;

@@ -99,16 +99,6 @@ void SendY(commport& COMM, DEFAULTS& CurStat) {
 
 namespace {
 
-// Ends a file's transfer: status, signal, pause, window hidden.
-int finish(FlTrStat& Status, const char* text, int tone, unsigned pause_ms, int result) {
-  if (text) Status.setstat(text);
-  if (tone > 0) TnUp();
-  if (tone < 0) TnDn();
-  if (pause_ms) delay(pause_ms);
-  Status.hide();
-  return result;
-}
-
 }  // namespace
 
 int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int BlkType,
@@ -141,7 +131,7 @@ int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int Bl
   } else if (waiting == 'G' || waiting == 'g') {
     NCGchar = 'g';
   } else if (!SendXYStart(COMM, NCGchar)) {
-    return finish(Status, "Tmot Start", -1, 1000, 0);
+    return endxfer(Status, "Tmot Start", -1, 1000, 0);
   }
 
   if (BlkType == 1 && NCGchar == NAK) {
@@ -157,7 +147,7 @@ int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int Bl
   int LastFile = 0;
   if (!fname.empty()) {
     fp = std::fopen(filespec.c_str(), "rb");
-    if (!fp) return finish(Status, "Bad File", -1, 2000, 0);
+    if (!fp) return endxfer(Status, "Bad File", -1, 2000, 0);
     if (fseeko(fp, 0, SEEK_END) == 0) length = ftello(fp);
     if (length < 0) length = 0;
     fseeko(fp, 0, SEEK_SET);
@@ -179,7 +169,7 @@ int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int Bl
     Status.setstat("OK");
     if (esc_pressed()) {
       closefile();
-      finish(Status, "Aborted", -1, 2000, 0);
+      endxfer(Status, "Aborted", -1, 2000, 0);
       SendXYCAN(COMM);
       return 0;
     }
@@ -203,14 +193,14 @@ int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int Bl
       std::size_t got = std::fread(Buffer, 1, static_cast<std::size_t>(PckSize), fp);
       if (std::ferror(fp)) {
         closefile();
-        return finish(Status, "Creation Err", -1, 1000, 0);
+        return endxfer(Status, "Creation Err", -1, 1000, 0);
       }
       if (got < static_cast<std::size_t>(PckSize))
         std::memset(Buffer + got, SUB, static_cast<std::size_t>(PckSize) - got);
     }
     if (!SendXYBlock(COMM, PckNum, PckSize, Buffer, NCGchar, Status)) {
       closefile();
-      return finish(Status, nullptr, -1, 0, 0);
+      return endxfer(Status, nullptr, -1, 0, 0);
     }
     if (PckNum == 0 && !LastFile) {
       char second = 0;
@@ -218,10 +208,10 @@ int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int Bl
     }
   }
 
-  if (LastFile) return finish(Status, "Completed!", 1, 1000, 1);
+  if (LastFile) return endxfer(Status, "Completed!", 1, 1000, 1);
   closefile();
-  if (!SendEOT(COMM)) return finish(Status, "Timeout", -1, 1000, 0);
-  return finish(Status, "File Complt.", Batch ? 0 : 1, 1000, 1);
+  if (!SendEOT(COMM)) return endxfer(Status, "Timeout", -1, 1000, 0);
+  return endxfer(Status, "File Complt.", Batch ? 0 : 1, 1000, 1);
 }
 
 // ---- the pieces ---------------------------------------------------------------
