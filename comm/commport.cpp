@@ -259,7 +259,7 @@ void commport::initcustom(int Port, int Baud, int Parity, int DATA, int STOP, un
   for (int i = 0; i < 4; ++i)
     if (PortTable[i].Base == Base) n = i + 1;
   if (n == 0) n = (Port >= 1 && Port <= 4) ? Port : 1;
-  std::string spec = port_line(n);
+  std::string where = port_line(n);
   std::string com = "COM" + std::to_string(n);
 
   host::line_settings s;
@@ -270,12 +270,12 @@ void commport::initcustom(int Port, int Baud, int Parity, int DATA, int STOP, un
   s.parity = !(lcr & 0x08) ? 0 : (lcr & 0x20) ? ((lcr & 0x10) ? 4 : 3) : ((lcr & 0x10) ? 1 : 2);
 
   std::string why;
-  std::unique_ptr<host::line> ln = host::line::open(spec, s, why);
+  std::unique_ptr<host::line> ln = host::line::open(where, s, why);
   if (!ln) {
-    report(com + " " + spec + ": " + why);
+    report(com + " " + where + ": " + why);
     return;
   }
-  if (spec == "pty") std::fprintf(stderr, "%s is %s\n", com.c_str(), ln->name().c_str());
+  if (where == "pty") std::fprintf(stderr, "%s is %s\n", com.c_str(), ln->name().c_str());
 
   auto* h = new handler;
   h->port = this;
@@ -287,7 +287,7 @@ void commport::initcustom(int Port, int Baud, int Parity, int DATA, int STOP, un
   } catch (const std::exception& e) {
     h->ln.reset();
     delete h;
-    report(com + " " + spec + ": cannot start its reader: " + e.what());
+    report(com + " " + where + ": cannot start its reader: " + e.what());
     return;
   }
   CommInterruptHandler = h;

@@ -21,17 +21,17 @@ line::~line() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::unique_ptr<line> line::open(const std::string& spec, const line_settings& s,
+std::unique_ptr<line> line::open(const std::string& linename, const line_settings& s,
                                  std::string& error) {
   error.clear();
-  if (spec.empty()) {
+  if (linename.empty()) {
     error = "no line given";
     return nullptr;
   }
-  if (spec == "pty") return ptyline::open(s, error);
-  if (spec.rfind("exec:", 0) == 0) return execline::open(spec.substr(5), s, error);
-  if (spec.rfind("tcp:", 0) == 0) return tcpline::open(spec.substr(4), error);
-  return serialline::open(spec, s, error);
+  if (linename == "pty") return ptyline::open(s, error);
+  if (linename.rfind("exec:", 0) == 0) return execline::open(linename.substr(5), s, error);
+  if (linename.rfind("tcp:", 0) == 0) return tcpline::open(linename.substr(4), error);
+  return serialline::open(linename, s, error);
 }
 
 static long result(ssize_t n) {

@@ -34,9 +34,9 @@ public:
   line(const line&) = delete;
   line& operator=(const line&) = delete;
 
-  // Opens the line named by `spec`.  On failure returns null and sets `error`
+  // Opens the line named by `linename`.  On failure returns null and sets `error`
   // to the reason in words a user can act on ("permission denied").
-  static std::unique_ptr<line> open(const std::string& spec,
+  static std::unique_ptr<line> open(const std::string& linename,
                                     const line_settings& s, std::string& error);
 
   // Non-blocking transfer.  Result > 0: bytes moved; 0: nothing possible now;
