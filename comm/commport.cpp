@@ -597,25 +597,44 @@ void commport::flushout() {
   if (h->pending() && h->sleeping.load() && h->sleeping.exchange(false)) h->wake.signal();
 }
 
-void commport::send(char c) {
+bool commport::put(char c) {
   handler* h = CommInterruptHandler;
   if (!h || h->broken.load(std::memory_order_relaxed)) {
     TimeOut = 1;  // no line to send on
-    return;
+    return false;
   }
   unsigned t = h->otail.load(std::memory_order_relaxed);
   if (t - h->fg_ohead >= handler::OutSize) {
     h->fg_ohead = h->ohead.load(std::memory_order_acquire);
     if (t - h->fg_ohead >= handler::OutSize && !drain(deadline_of(TimeOutInt))) {
       TimeOut = 1;
-      return;
+      return false;
     }
   }
   h->out[t & handler::OutMask] = c;
   h->otail.store(t + 1, std::memory_order_release);
   PendingOut = true;
   TimeOut = 0;
-  if (h->sleeping.load(std::memory_order_relaxed) && h->sleeping.exchange(false)) h->wake.signal();
+  return true;
+}
+
+void commport::wakewriter() {
+  handler* h = CommInterruptHandler;
+  if (h && h->sleeping.load(std::memory_order_relaxed) && h->sleeping.exchange(false))
+    h->wake.signal();
+}
+
+void commport::send(char c) {
+  if (put(c)) wakewriter();
+}
+
+void commport::sendrun(const char* p, std::size_t n) {
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!put(p[i]) && !CommInterruptHandler) return;
+    any = true;
+  }
+  if (any) wakewriter();
 }
 
 void commport::sendtext(const char* s) {

@@ -130,6 +130,10 @@ public:
   // The token reader with an explicit capacity (including the NUL).
   commport& readtoken(char* s, std::size_t cap);
 
+  // Sends n bytes as one run: the writer is woken once, after the last of
+  // them is collected, so a block reaches the line whole.
+  void sendrun(const char* p, std::size_t n);
+
   // Why the last open failed ("COM1 /dev/ttyS0: permission denied"), or "".
   const std::string& lasterror() const { return LastError; }
   // The name of the line's far end when it has one ("/dev/pts/7").
@@ -137,6 +141,8 @@ public:
 
 private:
   void send(char c);
+  bool put(char c);             // collects one byte; false on a time-out
+  void wakewriter();
   void sendtext(const char* s);
   bool waitbyte();              // waits up to the time-out for a byte
   void flushout();              // start writing what << collected

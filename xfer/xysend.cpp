@@ -240,6 +240,7 @@ int SendXYStart(commport& COMM, char& NCGchar) {
 
 int SendXYBlock(commport& COMM, long PckNum, int PckSize, const char* Buffer, char NCGchar,
                 FlTrStat& Status) {
+  if (PckSize < 0 || PckSize > 1024) return 0;
   const char first = PckSize == 1024 ? STX : SOH;
   const unsigned char num = static_cast<unsigned char>(PckNum & 0xFF);
   // The check does not change between attempts.
@@ -260,13 +261,22 @@ int SendXYBlock(commport& COMM, long PckNum, int PckSize, const char* Buffer, ch
     }
     COMM.flush();
     Status.settry(attempt);
-    COMM << first << static_cast<char>(num) << static_cast<char>(255 - num);
-    for (int i = 0; i < PckSize; ++i) COMM << Buffer[i];
+    // The whole block goes to the port as one run, so it reaches the line
+    // in one piece rather than its first byte ahead of the rest.
+    char block[3 + 1024 + 2];
+    std::size_t n = 0;
+    block[n++] = first;
+    block[n++] = static_cast<char>(num);
+    block[n++] = static_cast<char>(255 - num);
+    std::memcpy(block + n, Buffer, static_cast<std::size_t>(PckSize));
+    n += static_cast<std::size_t>(PckSize);
     if (NCGchar == NAK) {
-      COMM << static_cast<char>(sum);
+      block[n++] = static_cast<char>(sum);
     } else {
-      COMM << static_cast<char>((crc >> 8) & 0xFF) << static_cast<char>(crc & 0xFF);
+      block[n++] = static_cast<char>((crc >> 8) & 0xFF);
+      block[n++] = static_cast<char>(crc & 0xFF);
     }
+    COMM.sendrun(block, n);
     if (NCGchar == 'g') {
       if (num == 0) delay(500);
       return 1;
