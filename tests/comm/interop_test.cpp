@@ -13,19 +13,6 @@
 
 using testpeer::fdpeer;
 
-namespace {
-std::string read_text(commport& p, std::size_t n) {
-  p.settmot(30);
-  std::string r;
-  char c;
-  while (r.size() < n) {
-    p >> c;
-    if (p.TimeOut) break;
-    r += c;
-  }
-  return r;
-}
-}  // namespace
 
 // socat relays between its standard input/output (this port's pty) and a TCP
 // listener of the test, so every byte crosses a real program both ways.
@@ -56,7 +43,7 @@ TEST(Interop, ExecSocatRelaysBytesBothWays) {
   EXPECT_EQ(far.read_n(data.size(), 10000), data);
 
   ASSERT_TRUE(far.write_all(data));
-  EXPECT_EQ(read_text(p, data.size()), data);
+  EXPECT_EQ(testpeer::read_text(p, data.size(), 30), data);
 
   // The far end closes: socat ends, and the port's line goes quiet.
   ::close(far.fd);

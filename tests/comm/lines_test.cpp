@@ -24,6 +24,7 @@
 using testpeer::fdpeer;
 using testpeer::now_ms;
 using testpeer::ptypair;
+using testpeer::read_text;
 using testpeer::wait_for;
 
 namespace {
@@ -36,18 +37,6 @@ std::unique_ptr<commport> open_quiet(int port, const std::string& line, std::str
   std::string e = ::testing::internal::GetCapturedStderr();
   if (err) *err = e;
   return p;
-}
-
-std::string read_text(commport& p, std::size_t n, int tenths = 20) {
-  p.settmot(tenths);
-  std::string r;
-  char c;
-  while (r.size() < n) {
-    p >> c;
-    if (p.TimeOut) break;
-    r += c;
-  }
-  return r;
 }
 
 termios attrs(const std::string& path) {

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "comm/commport.h"
 #include "host/events.h"
 
 namespace testpeer {
@@ -128,5 +129,18 @@ struct ptypair {
   }
   ~ptypair() { if (master >= 0) ::close(master); }
 };
+
+// Reads n bytes from the port, fewer when one does not come within `tenths`.
+inline std::string read_text(commport& p, std::size_t n, int tenths = 20) {
+  p.settmot(tenths);
+  std::string r;
+  char c;
+  while (r.size() < n) {
+    p >> c;
+    if (p.TimeOut) break;
+    r += c;
+  }
+  return r;
+}
 
 }  // namespace testpeer
