@@ -253,6 +253,7 @@ int SendXYBlock(commport& COMM, long PckNum, int PckSize, const char* Buffer, ch
   }
   crc = UpdateCRC(UpdateCRC(crc, 0), 0);
 
+  bool timedout = false;
   for (int attempt = 0; attempt < 9; ++attempt) {
     if (esc_pressed()) {
       Status.setstat("Aborted");
@@ -284,9 +285,16 @@ int SendXYBlock(commport& COMM, long PckNum, int PckSize, const char* Buffer, ch
     char c = 0;
     COMM >> c;
     if (COMM.TimeOut) {
+      // No answer at all.  The receiver may have thrown the block away
+      // unread: lrzsz's receivers empty their input just after sending each
+      // ACK, and a block that arrives in that moment is lost.  It goes out
+      // again, as after a NAK; a receiver that stays silent ends the
+      // transfer after the last attempt.
       Status.setstat("Tmot ACK");
-      return 0;
+      timedout = true;
+      continue;
     }
+    timedout = false;
     if (c == CAN) {
       char n = COMM.peek();
       if (!COMM.TimeOut && n == CAN) {
@@ -300,6 +308,7 @@ int SendXYBlock(commport& COMM, long PckNum, int PckSize, const char* Buffer, ch
     }
     Status.setstat("Recvr NAK");
   }
+  if (timedout) return 0;  // "Tmot ACK" stays the reason
   Status.setstat("Too Many Err");
   delay(500);
   return 0;

@@ -212,8 +212,14 @@ struct AnswerCase {
 
 class SenderAnswers : public ::testing::TestWithParam<AnswerCase> {};
 
+std::string answer_name(std::size_t i) {
+  static const char* const names[] = {"CanCan", "SingleCan", "Nak", "Silence"};
+  return names[i];
+}
+
 // CAN CAN ends the transfer; a single CAN is a rejection and the block goes
-// out again.
+// out again, and so it does when no answer comes at all (a receiver that
+// threw the block away unread).
 TEST_P(SenderAnswers, CancelOrRetry) {
   const AnswerCase c = GetParam();
   TempDir t;
@@ -240,8 +246,29 @@ TEST_P(SenderAnswers, CancelOrRetry) {
 INSTANTIATE_TEST_SUITE_P(Cases, SenderAnswers,
                          ::testing::Values(AnswerCase{std::string(2, CAN), 0, "Cancelled"},
                                            AnswerCase{std::string(1, CAN), 1, "File Complt."},
-                                           AnswerCase{std::string(1, NAK), 1, "Recvr NAK"}),
-                         [](const auto& i) { return std::string(i.index == 0 ? "CanCan" : i.index == 1 ? "SingleCan" : "Nak"); });
+                                           AnswerCase{std::string(1, NAK), 1, "Recvr NAK"},
+                                           AnswerCase{std::string(), 1, "Tmot ACK"}),
+                         [](const auto& i) { return answer_name(i.index); });
+
+// A receiver that never answers a block gets it on every attempt, and the
+// transfer then ends as timed out.
+TEST(SenderEdges, SilentReceiverEndsTheTransferAfterTheLastAttempt) {
+  TempDir t;
+  xt::write_file(t / "f.bin", xt::random_bytes(100, 1));
+  int copies = 0;
+  Rig rig;
+  rig.port->settmot(2);
+  rig.run([&](Far& f) {
+    f.send('C');
+    while (f.read_n(133, 1500).size() == 133) ++copies;
+  });
+  DEFAULTS d = settings("");
+  EXPECT_EQ(SendX(*rig.port, 0, d, t / "f.bin"), 0);
+  rig.peer.join();
+  EXPECT_EQ(copies, 9);
+  EXPECT_EQ(FlTrStat::trail().back(), "Tmot ACK");
+  EXPECT_FALSE(xt::in_trail("Too Many Err"));
+}
 
 TEST(SenderEdges, EscBetweenBlocksCancelsOnTheLine) {
   TempDir t;
