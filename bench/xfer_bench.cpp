@@ -6,11 +6,16 @@
 // fixed waits at the start and end of a file (the peers' and ours) are left
 // out of the figures.
 //
+// Unthrottled figures swing with the machine's load from one run to the
+// next, lrzsz's own as much as ours, so each side is run several times,
+// alternately, and the medians are compared.
+//
 // Brief by default; VYX_BENCH_FULL=1 runs every case at full size.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +111,13 @@ Span run_ours(const Case& c, const std::string& dir, long rate, int& result) {
   return read_span(span, c.send ? "a>b" : "b>a");
 }
 
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  std::size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
 }  // namespace
 
 // An argument picks the cases whose "dir protocol" holds it ("send Xmodem").
@@ -125,6 +137,7 @@ int main(int argc, char** argv) {
   const std::size_t fast_size = full ? 4u << 20 : 256u << 10;
   const std::size_t slow_size = full ? 128u << 10 : 16u << 10;
   const long rate = 115200;
+  const int reps = full ? 7 : 1;
 
   auto make = [&](std::size_t n) {
     std::mt19937 g(42);
@@ -133,24 +146,30 @@ int main(int argc, char** argv) {
     std::ofstream(dir + "/src.bin", std::ios::binary).write(s.data(), static_cast<std::streamsize>(s.size()));
   };
 
+  std::printf("unthrottled: median of %d runs each\n", reps);
   std::printf("%-4s %-10s | %12s %12s %6s | %8s %8s %7s\n", "dir", "protocol", "ours KB/s", "lrzsz KB/s",
               "ratio", "ours eff", "lrzsz ef", "diff");
   for (const Case& c : cases) {
     std::string label = std::string(c.send ? "send " : "recv ") + proto_name(c.proto);
     if (argc > 1 && label.find(argv[1]) == std::string::npos) continue;
-    int r1 = 0, r2 = 0;
+    int r1 = 1, r2 = 0;
+    auto kbs = [](const Span& s) { return s.ok() ? 0.9 * s.bytes / (s.t95 - s.t5) / 1024.0 : 0.0; };
     make(fast_size);
-    Span o = run_ours(c, dir, 0, r1);
-    // No lrzsz receiver asks for streaming: Ymodem-G is set against Ymodem.
-    Span p = run_lrzsz(c, dir, 0);
+    std::vector<double> ov, pv;
+    for (int i = 0; i < reps; ++i) {
+      int r = 0;
+      ov.push_back(kbs(run_ours(c, dir, 0, r)));
+      if (r != 1) r1 = 0;
+      // No lrzsz receiver asks for streaming: Ymodem-G is set against Ymodem.
+      pv.push_back(kbs(run_lrzsz(c, dir, 0)));
+    }
     make(slow_size);
     Span os = run_ours(c, dir, rate, r2);
     Span ps = run_lrzsz(c, dir, rate);
-    auto kbs = [](const Span& s) { return s.ok() ? 0.9 * s.bytes / (s.t95 - s.t5) / 1024.0 : 0.0; };
     auto eff = [&](const Span& s, std::size_t file) {
       return s.ok() ? 0.9 * static_cast<double>(file) / ((s.t95 - s.t5) * rate / 10.0) : 0.0;
     };
-    double ko = kbs(o), kp = kbs(p);
+    double ko = median(ov), kp = median(pv);
     double eo = eff(os, slow_size), ep = eff(ps, slow_size);
     std::printf("%-4s %-10s | %12.0f %12.0f %6.2f | %7.1f%% %7.1f%% %+6.1f%s\n", c.send ? "send" : "recv",
                 proto_name(c.proto), ko, kp, kp > 0 ? ko / kp : 0.0, eo * 100, ep * 100, (eo - ep) * 100,

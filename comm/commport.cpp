@@ -21,10 +21,6 @@ long now_ms() {
       std::chrono::duration_cast<std::chrono::milliseconds>(clk::now().time_since_epoch()).count());
 }
 
-clk::time_point at_ms(long ms) {
-  return clk::time_point(std::chrono::milliseconds(ms));
-}
-
 // A wait gives up once the clock is more than TimeOutInt tenths past its start.
 long deadline_of(int tenths) {
   long t = tenths < 0 ? -1 : static_cast<long>(tenths) * 100;
@@ -44,6 +40,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 struct commport::handler {
   static constexpr unsigned OutSize = 16384;  // power of two
   static constexpr unsigned OutMask = OutSize - 1;
+  static constexpr int AsideMs = 10;  // how long the thread stands aside at a time
 
   commport* port = nullptr;
   std::unique_ptr<host::line> ln;
@@ -54,12 +51,14 @@ struct commport::handler {
   std::atomic<bool> room_wanted{false};  // the ring was found full
   std::atomic<bool> sleeping{false};     // the thread is not watching output
   std::atomic<bool> fg_writing{false};   // the foreground is writing itself
-  std::atomic<bool> rx_waiting{false};   // the foreground sleeps on rxcv
+  std::atomic<bool> fg_reading{false};   // the foreground waits for input itself
+  std::atomic<unsigned> fg_waits{0};     // how many such waits have begun
+  std::atomic<bool> aside{false};        // the thread leaves input to the foreground
+  std::atomic<bool> parked{false};       // ... until the foreground's wait ends
   std::atomic<bool> broken{false};       // output can no longer go out
 
-  std::mutex ringmx;  // the reader's store against flush()
-  std::mutex rxmx;
-  std::condition_variable rxcv;
+  std::mutex ringmx;      // stores into the ring against each other and flush()
+  host::wakeup fgwake;    // wakes a foreground waiting for input
 
   char out[OutSize];
   // Each side's index on a cache line of its own.
@@ -100,20 +99,31 @@ struct commport::handler {
   }
 
   void wake_readers() {
-    if (rx_waiting.load()) {
-      { std::lock_guard<std::mutex> g(rxmx); }
-      rxcv.notify_all();
-    }
+    if (fg_reading.load()) fgwake.signal();
     host::notify();
   }
 
   // Takes what fits into the ring.
   // Returns what the last read gave: > 0 bytes, 0 nothing now, < 0 ended.
   long take() {
-    commport& p = *port;
     long n;
     {
       std::lock_guard<std::mutex> g(ringmx);
+      n = store();
+    }
+    if (n < 0) ln->mark_down();
+    if (n != 0) {
+      std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with waitbyte
+      wake_readers();
+    }
+    return n;
+  }
+
+  // With ringmx held: reads what fits into the ring (1 when it is full).
+  long store() {
+    commport& p = *port;
+    long n;
+    {
       unsigned max = p.COMM_Buffer_MaxSize;
       unsigned size = p.COMM_Buffer_Size.readerview();
       if (size + 1 >= max) return 1;
@@ -128,16 +138,13 @@ struct commport::handler {
         p.COMM_Buffer_Size.added(static_cast<unsigned>(n));
       }
     }
-    if (n < 0) ln->mark_down();
-    if (n != 0) {
-      std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with waitbyte
-      wake_readers();
-    }
     return n;
   }
 
   void run() {
     bool grace = false;
+    unsigned seen_waits = fg_waits.load();
+    long aside_until = 0;
     int empty_reads = 0;  // readable, yet nothing came: an error state, not data
     while (!stop.load()) {
       commport& p = *port;
@@ -155,6 +162,35 @@ struct commport::handler {
           continue;
         }
       }
+      // While the foreground keeps waiting for input (a transfer's turns)
+      // it reads the line itself, and the thread only looks after output;
+      // two threads on one line would wake together and take turns at the
+      // ring.  It looks again every few milliseconds, and once the
+      // foreground has stopped waiting it takes the line back.  Within one
+      // long wait it sleeps until the wait ends.
+      bool standaside = false, deep = false;
+      long now = 0;
+      if (room) {
+        unsigned waits = fg_waits.load();
+        bool reading = fg_reading.load();
+        now = now_ms();
+        if (reading && waits == seen_waits && aside.load() && now >= aside_until) {
+          // One wait has outlasted a whole look: sleep until it ends.
+          parked.store(true);
+          std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with waitbyte
+          if (fg_reading.load() && fg_waits.load() == waits)
+            deep = true;
+          else
+            parked.store(false);
+        }
+        if (!deep && (reading || waits != seen_waits)) {
+          seen_waits = waits;
+          aside_until = now + AsideMs;
+        }
+        standaside = deep || now < aside_until;
+        if (standaside) room = false;
+        aside.store(standaside);
+      }
       bool outp = pending() && !fg_writing.load() && !broken.load();
       int timeout = -1;
       if (outp) {
@@ -171,7 +207,12 @@ struct commport::handler {
       // A byte stored just as the thread went to sleep is seen on this
       // short second look.
       if ((grace && !outp) || fullgrace) timeout = 1;
+      if (standaside && !deep) {
+        int left = static_cast<int>(aside_until - now);
+        if (timeout < 0 || timeout > left) timeout = left;
+      }
       int w = ln->wait(room, outp, wake.fd(), timeout);
+      if (deep) parked.store(false);
       if (w == 0 && timeout > 0) grace = false;
       if (w & host::line::W_WAKE) wake.clear();
       if (stop.load()) break;
@@ -423,6 +464,9 @@ std::string commport::linename() const {
 
 // ---- receiving -------------------------------------------------------------
 
+// The foreground waits on the line itself rather than for the reader's
+// word, so a reply is read as soon as it arrives; the reader stands aside
+// meanwhile, and whatever it stored just before is seen through fgwake.
 bool commport::waitbyte() {
   long deadline = deadline_of(TimeOutInt);
   handler* h = CommInterruptHandler;
@@ -431,17 +475,47 @@ bool commport::waitbyte() {
     if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
     return COMM_Buffer_Size.load() != 0;
   }
-  std::unique_lock<std::mutex> lk(h->rxmx);
-  h->rx_waiting.store(true);
-  std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with take
-  bool got = h->rxcv.wait_until(lk, at_ms(deadline), [this] { return COMM_Buffer_Size.load() != 0; });
-  h->rx_waiting.store(false);
+  h->fg_waits.store(h->fg_waits.load(std::memory_order_relaxed) + 1);
+  h->fg_reading.store(true);
+  std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with take and run
+  bool got = false;
+  for (;;) {
+    if (COMM_Buffer_Size.load() != 0) {
+      got = true;
+      break;
+    }
+    bool up = !h->ln->down();
+    if (up && h->ringmx.try_lock()) {
+      long n = h->store();
+      h->ringmx.unlock();
+      if (n < 0) h->ln->mark_down();
+      if (n > 0) {
+        got = true;
+        break;
+      }
+    }
+    long left = deadline - now_ms();
+    if (left <= 0) break;
+    int w = h->ln->wait(up, false, h->fgwake.fd(), static_cast<int>(left));
+    if (w & host::line::W_WAKE) h->fgwake.clear();
+  }
+  h->fg_reading.store(false);
+  std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with run
+  if (h->parked.load() && h->parked.exchange(false)) h->wake.signal();
   return got;
 }
 
 int commport::bufferempty() {
   if (COMM_Buffer_Size.load() != 0) return 0;
   if (PendingOut) flushout();
+  handler* h = CommInterruptHandler;
+  // While the reader leaves the line to us, look at the line itself.
+  if (h && h->aside.load() && !h->ln->down() && h->ringmx.try_lock()) {
+    long n = h->store();
+    h->ringmx.unlock();
+    if (n < 0) h->ln->mark_down();
+    if (n > 0) return 0;
+  }
   return 1;
 }
 
@@ -455,6 +529,40 @@ char commport::peek() {
   unsigned i = COMM_Buffer_Head + 1;
   if (i == COMM_Buffer_MaxSize) i = 0;
   return COMM_Buffer[i];
+}
+
+std::size_t commport::readrun(char* p, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    if (PendingOut) flushout();
+    unsigned avail = COMM_Buffer_Size.load();
+    if (avail == 0) {
+      if (!waitbyte()) {
+        TimeOut = 1;
+        return got;
+      }
+      continue;
+    }
+    TimeOut = 0;
+    std::size_t k = n - got < avail ? n - got : avail;
+    std::size_t done = 0;
+    while (done < k) {
+      unsigned i = COMM_Buffer_Head + 1;
+      if (i == COMM_Buffer_MaxSize) i = 0;
+      std::size_t seg = COMM_Buffer_MaxSize - i;
+      if (seg > k - done) seg = k - done;
+      std::memcpy(p + got + done, COMM_Buffer + i, seg);
+      COMM_Buffer_Head = static_cast<unsigned>(i + seg - 1);
+      done += seg;
+    }
+    COMM_Buffer_Size.taken(static_cast<unsigned>(k));
+    got += k;
+    handler* h = CommInterruptHandler;
+    if (h && h->room_wanted.load(std::memory_order_relaxed) && h->room_wanted.exchange(false))
+      h->wake.signal();
+  }
+  TimeOut = 0;
+  return got;
 }
 
 commport& commport::operator>>(char& c) {
@@ -629,12 +737,39 @@ void commport::send(char c) {
 }
 
 void commport::sendrun(const char* p, std::size_t n) {
-  bool any = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!put(p[i]) && !CommInterruptHandler) return;
-    any = true;
+  handler* h = CommInterruptHandler;
+  if (!h || h->broken.load(std::memory_order_relaxed)) {
+    TimeOut = 1;
+    return;
   }
-  if (any) wakewriter();
+  bool any = false;
+  while (n > 0) {
+    unsigned t = h->otail.load(std::memory_order_relaxed);
+    if (t - h->fg_ohead >= handler::OutSize) {
+      h->fg_ohead = h->ohead.load(std::memory_order_acquire);
+      if (t - h->fg_ohead >= handler::OutSize && !drain(deadline_of(TimeOutInt))) {
+        TimeOut = 1;
+        break;
+      }
+    }
+    // As much as fits, in at most two pieces around the end of the buffer.
+    std::size_t k = handler::OutSize - (t - h->fg_ohead);
+    if (k > n) k = n;
+    unsigned at = t & handler::OutMask;
+    std::size_t first = handler::OutSize - at;
+    if (first > k) first = k;
+    std::memcpy(h->out + at, p, first);
+    std::memcpy(h->out, p + first, k - first);
+    h->otail.store(t + static_cast<unsigned>(k), std::memory_order_release);
+    PendingOut = true;
+    TimeOut = 0;
+    any = true;
+    p += k;
+    n -= k;
+  }
+  // The run goes out now, written by the caller; the reader writes what the
+  // line does not take at once.
+  if (any) flushout();
 }
 
 void commport::sendtext(const char* s) {

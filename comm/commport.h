@@ -9,7 +9,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -31,8 +30,8 @@ public:
   void added(unsigned n) {  // the reader only
     in_.store(in_.load(std::memory_order_relaxed) + n, std::memory_order_release);
   }
-  void taken() {  // the foreground only
-    out_.store(out_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  void taken(unsigned n = 1) {  // the foreground only
+    out_.store(out_.load(std::memory_order_relaxed) + n, std::memory_order_release);
   }
   void clear() {  // the foreground, while the reader cannot add
     out_.store(in_.load(std::memory_order_acquire), std::memory_order_release);
@@ -130,8 +129,13 @@ public:
   // The token reader with an explicit capacity (including the NUL).
   commport& readtoken(char* s, std::size_t cap);
 
-  // Sends n bytes as one run: the writer is woken once, after the last of
-  // them is collected, so a block reaches the line whole.
+  // Reads n bytes as n reads with >> would, each within the time-out of the
+  // one before, but taking what the ring holds at once.  Returns how many
+  // came; fewer than n with TimeOut set when the line went quiet.
+  std::size_t readrun(char* p, std::size_t n);
+
+  // Sends n bytes as one run: collected, then written at once, so a block
+  // reaches the line whole.
   void sendrun(const char* p, std::size_t n);
 
   // Why the last open failed ("COM1 /dev/ttyS0: permission denied"), or "".

@@ -87,6 +87,13 @@ unsigned int UpdateCRC(unsigned int crc, unsigned char byte) {
   return (crctable[(crc >> 8) & 0xFF] ^ (crc << 8) ^ byte) & 0xFFFFu;
 }
 
+unsigned int UpdateCRC(unsigned int crc, const char* p, std::size_t n) {
+  unsigned c = crc & 0xFFFFu;
+  for (std::size_t i = 0; i < n; ++i)
+    c = (crctable[(c >> 8) & 0xFF] ^ (c << 8) ^ static_cast<unsigned char>(p[i])) & 0xFFFFu;
+  return c;
+}
+
 unsigned long UpdateCrc32(unsigned char b, unsigned long c) {
   return (crc32tab[(c ^ b) & 0xFF] ^ ((c & 0xFFFFFFFFUL) >> 8)) & 0xFFFFFFFFUL;
 }

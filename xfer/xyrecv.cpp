@@ -267,17 +267,8 @@ int RecvXYBlock(commport& COMM, long BlkNum, int& BlkSize, char* Buffer, char& N
       err = "Blk Num OOS";
     }
     if (!err) {
-      unsigned char sum = 0;
-      unsigned crc = 0;
-      int i = 0;
-      for (; i < BlkSize; ++i) {
-        char b = 0;
-        COMM >> b;
-        if (COMM.TimeOut) break;
-        Buffer[i] = b;
-        sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(b));
-        crc = UpdateCRC(crc, static_cast<unsigned char>(b));
-      }
+      // The data as BlkSize reads, each within the time-out.
+      int i = static_cast<int>(COMM.readrun(Buffer, static_cast<std::size_t>(BlkSize)));
       if (i < BlkSize) {
         std::snprintf(msg, sizeof msg, "Tmot: %d", i);
         Status.setstat(msg);
@@ -291,11 +282,15 @@ int RecvXYBlock(commport& COMM, long BlkNum, int& BlkSize, char* Buffer, char& N
       }
       bool good = false;
       if (NCGchar == NAK) {
+        unsigned char sum = 0;
+        for (int j = 0; j < BlkSize; ++j)
+          sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(Buffer[j]));
         char k = 0;
         COMM >> k;
         if (COMM.TimeOut) err = "Tmot, CRC";
         good = static_cast<unsigned char>(k) == sum;
       } else {
+        unsigned crc = UpdateCRC(0, Buffer, static_cast<std::size_t>(BlkSize));
         crc = UpdateCRC(UpdateCRC(crc, 0), 0);
         char hi = 0, lo = 0;
         COMM >> hi;

@@ -245,12 +245,8 @@ int SendXYBlock(commport& COMM, long PckNum, int PckSize, const char* Buffer, ch
   const unsigned char num = static_cast<unsigned char>(PckNum & 0xFF);
   // The check does not change between attempts.
   unsigned char sum = 0;
-  unsigned crc = 0;
-  for (int i = 0; i < PckSize; ++i) {
-    unsigned char b = static_cast<unsigned char>(Buffer[i]);
-    sum = static_cast<unsigned char>(sum + b);
-    crc = UpdateCRC(crc, b);
-  }
+  for (int i = 0; i < PckSize; ++i) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(Buffer[i]));
+  unsigned crc = UpdateCRC(0, Buffer, static_cast<std::size_t>(PckSize));
   crc = UpdateCRC(UpdateCRC(crc, 0), 0);
 
   bool timedout = false;

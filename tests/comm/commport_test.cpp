@@ -2,8 +2,10 @@
 // pseudo-terminal whose far side the test holds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "comm/commport.h"
 #include "comm/portlines.h"
@@ -123,6 +125,68 @@ TEST_F(PortOnPty, FlushDiscardsTheRingAndReceivingGoesOn) {
   *port >> c;
   EXPECT_EQ(c, 'N');
   EXPECT_EQ(port->COMM_Buffer_Head, 1u);
+}
+
+TEST_F(PortOnPty, RunReadTakesWhatArrivesAcrossTheWrapAndStopsWhenTheLineIsQuiet) {
+  const std::string data = pattern(9000);
+  ASSERT_TRUE(far.write_all(data.substr(0, 5000)));
+  std::string got(3000, '\0');
+  ASSERT_EQ(port->readrun(got.data(), 3000), 3000u);
+  EXPECT_EQ(port->TimeOut, 0);
+  // The rest arrives in two pieces while the read waits, and wraps the ring.
+  std::thread later([&] {
+    far.write_all(data.substr(5000, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    far.write_all(data.substr(7000));
+  });
+  std::string rest(6000, '\0');
+  EXPECT_EQ(port->readrun(rest.data(), 6000), 6000u);
+  later.join();
+  EXPECT_EQ(port->TimeOut, 0);
+  EXPECT_EQ(got + rest, data);
+
+  port->settmot(2);
+  ASSERT_TRUE(far.write_all("0123456789"));
+  char buf[20];
+  long t0 = now_ms();
+  EXPECT_EQ(port->readrun(buf, 20), 10u);
+  long took = now_ms() - t0;
+  EXPECT_EQ(port->TimeOut, 1);
+  EXPECT_EQ(std::string(buf, 10), "0123456789");
+  EXPECT_GT(took, 200);
+  EXPECT_LT(took, 450);
+}
+
+TEST_F(PortOnPty, RunLargerThanTheCollectionArrivesWhole) {
+  const std::string data = pattern(100000);
+  std::string got;
+  std::thread reader([&] { got = far.read_n(data.size(), 5000); });
+  port->sendrun(data.data(), data.size());
+  EXPECT_EQ(port->TimeOut, 0);
+  reader.join();
+  EXPECT_EQ(got, data);
+}
+
+// After waiting for input itself, the foreground may stop reading for a
+// while, as the terminal's loop does between keys: what arrives then still
+// reaches the ring by itself.
+TEST_F(PortOnPty, BytesStillReachTheRingAfterTheForegroundStopsWaiting) {
+  port->settmot(1);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(far.write_all("w"));
+    char c = 0;
+    *port >> c;
+    ASSERT_EQ(c, 'w');
+  }
+  char c = 0;
+  *port >> c;  // one wait that ends empty
+  EXPECT_EQ(port->TimeOut, 1);
+  ASSERT_TRUE(far.write_all("late"));
+  EXPECT_TRUE(received(4, 500));
+  EXPECT_EQ(port->bufferempty(), 0);
+  char buf[4];
+  EXPECT_EQ(port->readrun(buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), "late");
 }
 
 struct IntCase { const char* text; int value; const char* rest; };

@@ -30,6 +30,12 @@ TEST(Crc16, AugmentedFormNeedsTheTwoZeroBytes) {
   EXPECT_EQ(c, 0x31C3u);
 }
 
+TEST(Crc16, RunOfBytesGivesTheCheckValue) {
+  unsigned c = UpdateCRC(0, kCheck, std::strlen(kCheck));
+  EXPECT_EQ(UpdateCRC(UpdateCRC(c, 0), 0), 0x31C3u);
+  EXPECT_EQ(UpdateCRC(0x1234, kCheck, 0), 0x1234u);
+}
+
 TEST(Crc16, StaysWithinSixteenBits) {
   unsigned c = 0xFFFF;
   for (int i = 0; i < 1000; ++i) {
