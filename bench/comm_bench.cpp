@@ -6,15 +6,20 @@
 //               4 KiB write() calls to the same program;
 //   turnaround  one byte to cat and its answer back, against a blocking
 //               write/read pair on a pseudo-terminal to cat.
-// Brief by default; full size with VYX_BENCH_FULL=1.  Prints ratios (ours
-// over the peer's speed); never fails on a timing.
+// Brief by default; full size with VYX_BENCH_FULL=1, where each figure is
+// the median of five runs of each side, taken in turn, since single runs
+// swing with the machine's load.  Prints ratios (ours over the peer's
+// speed); never fails on a timing.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -188,6 +193,20 @@ double turn_peer(int times) {
   return secs() - t0;
 }
 
+// The median times of `reps` runs of each, peer and ours in turn.
+void measure(int reps, const std::function<double()>& peer, const std::function<double()>& ours,
+             double& tp, double& to) {
+  std::vector<double> p, o;
+  for (int i = 0; i < reps; ++i) {
+    p.push_back(peer());
+    o.push_back(ours());
+  }
+  std::sort(p.begin(), p.end());
+  std::sort(o.begin(), o.end());
+  tp = p[p.size() / 2];
+  to = o[o.size() / 2];
+}
+
 }  // namespace
 
 int main() {
@@ -195,6 +214,7 @@ int main() {
                     std::string(std::getenv("VYX_BENCH_FULL")) == "1";
   const std::size_t bytes = full ? (64u << 20) : (4u << 20);
   const int turns = full ? 10000 : 1000;
+  const int reps = full ? 5 : 1;
   std::signal(SIGPIPE, SIG_IGN);
 
   char dir[] = "/tmp/vyxbenchXXXXXX";
@@ -208,12 +228,14 @@ int main() {
     std::fclose(f);
   }
 
-  std::printf("comm bench, %zu MiB, %d turnarounds%s\n", bytes >> 20, turns, full ? "" : " (brief)");
-  double rp = receive_peer(file, bytes), ro = receive_ours(file, bytes);
+  std::printf("comm bench, %zu MiB, %d turnarounds, median of %d%s\n", bytes >> 20, turns, reps,
+              full ? "" : " (brief)");
+  double rp, ro, sp, so, tp, to;
+  measure(reps, [&] { return receive_peer(file, bytes); }, [&] { return receive_ours(file, bytes); }, rp, ro);
   report("receive", ro, rp, "MB/s", bytes / 1e6);
-  double sp = send_peer(bytes), so = send_ours(bytes);
+  measure(reps, [&] { return send_peer(bytes); }, [&] { return send_ours(bytes); }, sp, so);
   report("send", so, sp, "MB/s", bytes / 1e6);
-  double tp = turn_peer(turns), to = turn_ours(turns);
+  measure(reps, [&] { return turn_peer(turns); }, [&] { return turn_ours(turns); }, tp, to);
   report("turnaround", to, tp, "k/s ", turns / 1e3);
 
   std::remove(file.c_str());

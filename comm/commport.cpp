@@ -51,8 +51,9 @@ struct commport::handler {
   std::atomic<bool> room_wanted{false};  // the ring was found full
   std::atomic<bool> sleeping{false};     // the thread is not watching output
   std::atomic<bool> fg_writing{false};   // the foreground is writing itself
-  std::atomic<bool> fg_reading{false};   // the foreground waits for input itself
-  std::atomic<unsigned> fg_waits{0};     // how many such waits have begun
+  std::atomic<bool> fg_waiting{false};   // the foreground sleeps until a byte comes
+  std::atomic<bool> fg_reading{false};   // ... reading the line itself (a turn)
+  std::atomic<unsigned> fg_waits{0};     // how many such turns have begun
   std::atomic<bool> aside{false};        // the thread leaves input to the foreground
   std::atomic<bool> parked{false};       // ... until the foreground's wait ends
   std::atomic<bool> broken{false};       // output can no longer go out
@@ -99,7 +100,7 @@ struct commport::handler {
   }
 
   void wake_readers() {
-    if (fg_reading.load()) fgwake.signal();
+    if (fg_waiting.load()) fgwake.signal();
     host::notify();
   }
 
@@ -464,9 +465,13 @@ std::string commport::linename() const {
 
 // ---- receiving -------------------------------------------------------------
 
-// The foreground waits on the line itself rather than for the reader's
-// word, so a reply is read as soon as it arrives; the reader stands aside
-// meanwhile, and whatever it stored just before is seen through fgwake.
+// A wait that follows something sent is a turn: the far side is expected
+// to answer, and the foreground waits on the line itself rather than for
+// the reader's word, so the answer is read as soon as it arrives; the
+// reader stands aside meanwhile.  Other waits, such as a stream of
+// received bytes outrunning the line, leave the reading to the reader, so
+// that taking bytes from the line and using them go on side by side.
+// Whatever the reader stored just before is seen through fgwake.
 bool commport::waitbyte() {
   long deadline = deadline_of(TimeOutInt);
   handler* h = CommInterruptHandler;
@@ -475,9 +480,9 @@ bool commport::waitbyte() {
     if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
     return COMM_Buffer_Size.load() != 0;
   }
-  h->fg_waits.store(h->fg_waits.load(std::memory_order_relaxed) + 1);
-  h->fg_reading.store(true);
-  std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with take and run
+  const bool turn = SentSinceWait;
+  SentSinceWait = false;
+  bool armed = false;
   bool got = false;
   for (;;) {
     if (COMM_Buffer_Size.load() != 0) {
@@ -496,12 +501,27 @@ bool commport::waitbyte() {
     }
     long left = deadline - now_ms();
     if (left <= 0) break;
-    int w = h->ln->wait(up, false, h->fgwake.fd(), static_cast<int>(left));
+    if (!armed) {
+      // Say so before sleeping, then look once more.
+      armed = true;
+      if (turn) {
+        h->fg_waits.store(h->fg_waits.load(std::memory_order_relaxed) + 1);
+        h->fg_reading.store(true);
+      }
+      h->fg_waiting.store(true);
+      std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with take and run
+      continue;
+    }
+    bool own = up && (turn || h->aside.load());
+    int w = h->ln->wait(own, false, h->fgwake.fd(), static_cast<int>(left));
     if (w & host::line::W_WAKE) h->fgwake.clear();
   }
-  h->fg_reading.store(false);
-  std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with run
-  if (h->parked.load() && h->parked.exchange(false)) h->wake.signal();
+  if (armed) {
+    h->fg_waiting.store(false);
+    h->fg_reading.store(false);
+    std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with run
+    if (h->parked.load() && h->parked.exchange(false)) h->wake.signal();
+  }
   return got;
 }
 
@@ -722,6 +742,7 @@ bool commport::put(char c) {
   h->out[t & handler::OutMask] = c;
   h->otail.store(t + 1, std::memory_order_release);
   PendingOut = true;
+  SentSinceWait = true;
   TimeOut = 0;
   return true;
 }
@@ -762,6 +783,7 @@ void commport::sendrun(const char* p, std::size_t n) {
     std::memcpy(h->out, p + first, k - first);
     h->otail.store(t + static_cast<unsigned>(k), std::memory_order_release);
     PendingOut = true;
+    SentSinceWait = true;
     TimeOut = 0;
     any = true;
     p += k;

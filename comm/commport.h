@@ -3,8 +3,9 @@
 // one byte at a time through stream operators, each bounded by the port's
 // time-out (tenths of a second), which shows as bit 0x80 of portstatus().
 //
-// While the foreground waits for input, it reads the line itself and the
-// reader stands aside, so a reply is taken as soon as it arrives.
+// While the foreground waits for an answer to what it sent, it reads the
+// line itself and the reader stands aside, so the answer is taken as soon
+// as it arrives.
 //
 // Bytes sent with operator<< are collected and written to the line in runs:
 // before any wait for input, when the collection fills, and within a
@@ -164,4 +165,5 @@ private:
   bool BreakOn = false;
   int LastModem = 0;            // modem lines at the last modstatus()
   bool PendingOut = false;      // << collected bytes since the last flushout
+  bool SentSinceWait = false;   // something was sent since the last wait for input
 };

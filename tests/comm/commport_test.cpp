@@ -167,19 +167,23 @@ TEST_F(PortOnPty, RunLargerThanTheCollectionArrivesWhole) {
   EXPECT_EQ(got, data);
 }
 
-// After waiting for input itself, the foreground may stop reading for a
+// After waiting for answers itself, the foreground may stop reading for a
 // while, as the terminal's loop does between keys: what arrives then still
 // reaches the ring by itself.
 TEST_F(PortOnPty, BytesStillReachTheRingAfterTheForegroundStopsWaiting) {
   port->settmot(1);
   for (int i = 0; i < 20; ++i) {
+    *port << 'q';
+    ASSERT_EQ(far.read_n(1, 1000), "q");
     ASSERT_TRUE(far.write_all("w"));
     char c = 0;
     *port >> c;
     ASSERT_EQ(c, 'w');
   }
   char c = 0;
-  *port >> c;  // one wait that ends empty
+  *port << 'q';
+  *port >> c;  // one wait for an answer that never comes
+  ASSERT_EQ(far.read_n(1, 1000), "q");
   EXPECT_EQ(port->TimeOut, 1);
   ASSERT_TRUE(far.write_all("late"));
   EXPECT_TRUE(received(4, 500));
