@@ -484,13 +484,14 @@ bool commport::waitbyte() {
   SentSinceWait = false;
   bool armed = false;
   bool got = false;
+  bool look = true;  // whether the line may hold bytes nobody took yet
   for (;;) {
     if (COMM_Buffer_Size.load() != 0) {
       got = true;
       break;
     }
     bool up = !h->ln->down();
-    if (up && h->ringmx.try_lock()) {
+    if (up && look && h->ringmx.try_lock()) {
       long n = h->store();
       h->ringmx.unlock();
       if (n < 0) h->ln->mark_down();
@@ -510,11 +511,13 @@ bool commport::waitbyte() {
       }
       h->fg_waiting.store(true);
       std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with take and run
+      look = false;  // the line was just read; the ring is looked at again
       continue;
     }
     bool own = up && (turn || h->aside.load());
     int w = h->ln->wait(own, false, h->fgwake.fd(), static_cast<int>(left));
     if (w & host::line::W_WAKE) h->fgwake.clear();
+    look = true;
   }
   if (armed) {
     h->fg_waiting.store(false);

@@ -46,6 +46,26 @@ void text(int x, int y, const char* s) {
   outtextxy(x, y, s);
 }
 
+// A number field going from `was` to `now`: when both have as many digits,
+// only the character cells from the first that differs are painted over in
+// the field's grey and drawn again, which gives the pixels a whole repaint
+// would.  Returns false when the field has to be drawn whole.
+bool retext(int x, int y, const char* was, const char* now) {
+  std::size_t n = std::strlen(now);
+  if (std::strlen(was) != n) return false;
+  std::size_t i = 0;
+  while (i < n && was[i] == now[i]) ++i;
+  if (i == n) return true;
+  fillsettingstype keep;
+  getfillsettings(&keep);
+  setfillstyle(SOLID_FILL, 7);
+  int left = x + 8 * static_cast<int>(i);
+  bar(left, y - 4, x + 8 * static_cast<int>(n) - 1, y + 3);
+  setfillstyle(keep.pattern, keep.color);
+  text(left, y, now + i);
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string>& FlTrStat::trail() {
@@ -138,27 +158,33 @@ void FlTrStat::setname(const char* Nm) {
 // would draw the same pixels again, and transfers set them on every block.
 void FlTrStat::setpknum(int Pkt) {
   int v = Pkt < 0 ? 0 : Pkt;
-  bool same = v == pkt;
+  int was = pkt;
   pkt = v;
-  if (!Shown || same) return;
-  mouse.hide();
-  PktPanel->show();
-  char b[16];
+  if (!Shown || v == was) return;
+  char a[16], b[16];
+  std::snprintf(a, sizeof a, "%d", was);
   std::snprintf(b, sizeof b, "%d", pkt);
-  text(X - 48, Y - 7, b);
+  mouse.hide();
+  if (!retext(X - 48, Y - 7, a, b)) {
+    PktPanel->show();
+    text(X - 48, Y - 7, b);
+  }
   mouse.show();
 }
 
 void FlTrStat::settry(int Try) {
   int v = Try < 0 ? 0 : Try;
-  bool same = v == tries;
+  int was = tries;
   tries = v;
-  if (!Shown || same) return;
-  mouse.hide();
-  TryPanel->show();
-  char b[16];
+  if (!Shown || v == was) return;
+  char a[16], b[16];
+  std::snprintf(a, sizeof a, "%d", was);
   std::snprintf(b, sizeof b, "%d", tries);
-  text(X + 50, Y - 7, b);
+  mouse.hide();
+  if (!retext(X + 50, Y - 7, a, b)) {
+    TryPanel->show();
+    text(X + 50, Y - 7, b);
+  }
   mouse.show();
 }
 

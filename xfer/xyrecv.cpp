@@ -315,7 +315,8 @@ int RecvXYBlock(commport& COMM, long BlkNum, int& BlkSize, char* Buffer, char& N
           continue;
         }
         Status.setstat("Ok");
-        if (!stream) COMM << ACK;
+        // The sender waits for this: it goes out now, not with the next read.
+        if (!stream) COMM.sendrun(&ACK, 1);
         return 1;
       }
     }

@@ -136,4 +136,30 @@ TEST(FlTrStat, NumbersAndStatusRepaintTheirFields) {
   EXPECT_EQ(FlTrStat::trail().back(), "Ok");
 }
 
+// Counting up repaints only the digits that change; the field then looks
+// exactly as in a window shown with the last number.
+TEST(FlTrStat, CountingUpEndsAsAWholeRepaintWould) {
+  struct Case { int from, to; };
+  const Case cases[] = {{0, 9}, {0, 10}, {95, 100}, {1180, 1234}, {32700, 32767}};
+  auto fields = [] { return box(X - 51, Y - 13, X + 67, Y - 2); };
+  for (const Case& c : cases) {
+    setfillstyle(SOLID_FILL, BLACK);
+    bar(0, 0, 639, 479);
+    FlTrStat a(X, Y, "H", "");
+    a.setpknum(c.to);
+    a.settry(c.to % 9);
+    a.show();
+    auto whole = fields();
+    a.hide();
+    FlTrStat b(X, Y, "H", "");
+    b.setpknum(c.from);
+    b.show();
+    for (int n = c.from; n <= c.to; ++n) {
+      b.setpknum(n);
+      b.settry(n % 9);
+    }
+    EXPECT_EQ(fields(), whole) << c.from << " to " << c.to;
+  }
+}
+
 }  // namespace
