@@ -280,6 +280,11 @@ int SendXYBlock(commport& COMM, long PckNum, int PckSize, const char* Buffer, ch
     }
     char c = 0;
     COMM >> c;
+    // A receiver that lost the start of the block reads on until the line
+    // has been quiet for a second before it answers NAK: one more time-out
+    // lets that answer come before the block goes out again, where it
+    // would be taken for more of the same noise.
+    if (COMM.TimeOut) COMM >> c;
     if (COMM.TimeOut) {
       // No answer at all.  The receiver may have thrown the block away
       // unread: lrzsz's receivers empty their input just after sending each

@@ -250,6 +250,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, SenderAnswers,
                                            AnswerCase{std::string(), 1, "Tmot ACK"}),
                          [](const auto& i) { return answer_name(i.index); });
 
+// A receiver that took the block for noise reads on until the line has been
+// quiet for a second, then answers NAK; the block must not go out again
+// before that answer, or it is read as more noise.
+TEST(SenderEdges, ReceiverThatWaitsForQuietBeforeItsNakGetsTheBlockAgain) {
+  TempDir t;
+  xt::write_file(t / "f.bin", xt::random_bytes(100, 1));
+  int copies = 0;
+  std::string during;
+  Rig rig;
+  rig.run([&](Far& f) {
+    f.send('C');
+    if (f.read_n(133, 3000).size() == 133) ++copies;
+    // On a slow line the end of the block arrives a while after its start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    during = f.drain(1000);
+    f.send(NAK);
+    if (f.read_n(133, 3000).size() == 133) ++copies;
+    f.send(ACK);
+    if (f.get(3000) == EOT) f.send(ACK);
+  });
+  DEFAULTS d = settings("");
+  EXPECT_EQ(SendX(*rig.port, 0, d, t / "f.bin"), 1);
+  rig.peer.join();
+  EXPECT_EQ(during, "");
+  EXPECT_EQ(copies, 2);
+}
+
 // A receiver that never answers a block gets it on every attempt, and the
 // transfer then ends as timed out.
 TEST(SenderEdges, SilentReceiverEndsTheTransferAfterTheLastAttempt) {
