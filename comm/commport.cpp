@@ -120,6 +120,16 @@ struct commport::handler {
     return n;
   }
 
+  // The foreground's own read: what the line holds now, unless the
+  // thread is storing at this very moment (0 then).
+  long trystore() {
+    if (!ringmx.try_lock()) return 0;
+    long n = store();
+    ringmx.unlock();
+    if (n < 0) ln->mark_down();
+    return n;
+  }
+
   // With ringmx held: reads what fits into the ring (1 when it is full).
   long store() {
     commport& p = *port;
@@ -491,14 +501,9 @@ bool commport::waitbyte() {
       break;
     }
     bool up = !h->ln->down();
-    if (up && look && h->ringmx.try_lock()) {
-      long n = h->store();
-      h->ringmx.unlock();
-      if (n < 0) h->ln->mark_down();
-      if (n > 0) {
-        got = true;
-        break;
-      }
+    if (up && look && h->trystore() > 0) {
+      got = true;
+      break;
     }
     long left = deadline - now_ms();
     if (left <= 0) break;
@@ -533,12 +538,7 @@ int commport::bufferempty() {
   if (PendingOut) flushout();
   handler* h = CommInterruptHandler;
   // While the reader leaves the line to us, look at the line itself.
-  if (h && h->aside.load() && !h->ln->down() && h->ringmx.try_lock()) {
-    long n = h->store();
-    h->ringmx.unlock();
-    if (n < 0) h->ln->mark_down();
-    if (n > 0) return 0;
-  }
+  if (h && h->aside.load() && !h->ln->down() && h->trystore() > 0) return 0;
   return 1;
 }
 

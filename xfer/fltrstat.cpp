@@ -156,37 +156,25 @@ void FlTrStat::setname(const char* Nm) {
 
 // A shown field is repainted only when its value changes: the same value
 // would draw the same pixels again, and transfers set them on every block.
-void FlTrStat::setpknum(int Pkt) {
-  int v = Pkt < 0 ? 0 : Pkt;
-  int was = pkt;
-  pkt = v;
+void FlTrStat::setcount(int& field, int v, panel* p, int x, int y) {
+  if (v < 0) v = 0;
+  int was = field;
+  field = v;
   if (!Shown || v == was) return;
   char a[16], b[16];
   std::snprintf(a, sizeof a, "%d", was);
-  std::snprintf(b, sizeof b, "%d", pkt);
+  std::snprintf(b, sizeof b, "%d", v);
   mouse.hide();
-  if (!retext(X - 48, Y - 7, a, b)) {
-    PktPanel->show();
-    text(X - 48, Y - 7, b);
+  if (!retext(x, y, a, b)) {
+    p->show();
+    text(x, y, b);
   }
   mouse.show();
 }
 
-void FlTrStat::settry(int Try) {
-  int v = Try < 0 ? 0 : Try;
-  int was = tries;
-  tries = v;
-  if (!Shown || v == was) return;
-  char a[16], b[16];
-  std::snprintf(a, sizeof a, "%d", was);
-  std::snprintf(b, sizeof b, "%d", tries);
-  mouse.hide();
-  if (!retext(X + 50, Y - 7, a, b)) {
-    TryPanel->show();
-    text(X + 50, Y - 7, b);
-  }
-  mouse.show();
-}
+void FlTrStat::setpknum(int Pkt) { setcount(pkt, Pkt, PktPanel, X - 48, Y - 7); }
+
+void FlTrStat::settry(int Try) { setcount(tries, Try, TryPanel, X + 50, Y - 7); }
 
 void FlTrStat::setpcnt(int pcnt) {
   int v = pcnt < 0 ? 0 : pcnt > 100 ? 100 : pcnt;

@@ -38,6 +38,8 @@ class FlTrStat {
  private:
   void drawscale();
   void drawbar();
+  // Stores a count (at least 0) and repaints its field at (x, y) when shown.
+  void setcount(int& field, int v, panel* p, int x, int y);
 
   int X, Y;
   int Shown;
