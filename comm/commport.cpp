@@ -578,11 +578,8 @@ std::size_t commport::readrun(char* p, std::size_t n) {
       COMM_Buffer_Head = static_cast<unsigned>(i + seg - 1);
       done += seg;
     }
-    COMM_Buffer_Size.taken(static_cast<unsigned>(k));
+    consumed(static_cast<unsigned>(k));
     got += k;
-    handler* h = CommInterruptHandler;
-    if (h && h->room_wanted.load(std::memory_order_relaxed) && h->room_wanted.exchange(false))
-      h->wake.signal();
   }
   TimeOut = 0;
   return got;
@@ -599,11 +596,16 @@ commport& commport::operator>>(char& c) {
   if (i == COMM_Buffer_MaxSize) i = 0;
   COMM_Buffer_Head = i;
   c = COMM_Buffer[i];
-  COMM_Buffer_Size.taken();
+  consumed(1);
+  return *this;
+}
+
+void commport::consumed(unsigned n) {
+  COMM_Buffer_Size.taken(n);
+  // A reader that found the ring full goes on once there is room.
   handler* h = CommInterruptHandler;
   if (h && h->room_wanted.load(std::memory_order_relaxed) && h->room_wanted.exchange(false))
     h->wake.signal();
-  return *this;
 }
 
 void commport::flush() {
@@ -728,6 +730,13 @@ void commport::flushout() {
   if (h->pending() && h->sleeping.load() && h->sleeping.exchange(false)) h->wake.signal();
 }
 
+bool commport::outroom(unsigned t) {
+  handler* h = CommInterruptHandler;
+  if (t - h->fg_ohead < handler::OutSize) return true;
+  h->fg_ohead = h->ohead.load(std::memory_order_acquire);
+  return t - h->fg_ohead < handler::OutSize || drain(deadline_of(TimeOutInt));
+}
+
 bool commport::put(char c) {
   handler* h = CommInterruptHandler;
   if (!h || h->broken.load(std::memory_order_relaxed)) {
@@ -735,12 +744,9 @@ bool commport::put(char c) {
     return false;
   }
   unsigned t = h->otail.load(std::memory_order_relaxed);
-  if (t - h->fg_ohead >= handler::OutSize) {
-    h->fg_ohead = h->ohead.load(std::memory_order_acquire);
-    if (t - h->fg_ohead >= handler::OutSize && !drain(deadline_of(TimeOutInt))) {
-      TimeOut = 1;
-      return false;
-    }
+  if (!outroom(t)) {
+    TimeOut = 1;
+    return false;
   }
   h->out[t & handler::OutMask] = c;
   h->otail.store(t + 1, std::memory_order_release);
@@ -769,12 +775,9 @@ void commport::sendrun(const char* p, std::size_t n) {
   bool any = false;
   while (n > 0) {
     unsigned t = h->otail.load(std::memory_order_relaxed);
-    if (t - h->fg_ohead >= handler::OutSize) {
-      h->fg_ohead = h->ohead.load(std::memory_order_acquire);
-      if (t - h->fg_ohead >= handler::OutSize && !drain(deadline_of(TimeOutInt))) {
-        TimeOut = 1;
-        break;
-      }
+    if (!outroom(t)) {
+      TimeOut = 1;
+      break;
     }
     // As much as fits, in at most two pieces around the end of the buffer.
     std::size_t k = handler::OutSize - (t - h->fg_ohead);

@@ -150,6 +150,10 @@ public:
 private:
   void send(char c);
   bool put(char c);             // collects one byte; false on a time-out
+  // Whether the collection has room at its end `t`, writing and waiting up
+  // to the time-out for it when full.
+  bool outroom(unsigned t);
+  void consumed(unsigned n);    // n bytes were read from the ring
   void wakewriter();
   void sendtext(const char* s);
   bool waitbyte();              // waits up to the time-out for a byte

@@ -89,8 +89,7 @@ unsigned int UpdateCRC(unsigned int crc, unsigned char byte) {
 
 unsigned int UpdateCRC(unsigned int crc, const char* p, std::size_t n) {
   unsigned c = crc & 0xFFFFu;
-  for (std::size_t i = 0; i < n; ++i)
-    c = (crctable[(c >> 8) & 0xFF] ^ (c << 8) ^ static_cast<unsigned char>(p[i])) & 0xFFFFu;
+  for (std::size_t i = 0; i < n; ++i) c = UpdateCRC(c, static_cast<unsigned char>(p[i]));
   return c;
 }
 
