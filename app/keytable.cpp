@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/defaults.h"
+#include "comm/defaults.h"
 
 char KeyTable[kKeyTableSize];
 

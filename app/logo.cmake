@@ -8,8 +8,6 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/app/vyxlogo.pcx
   COMMENT "Drawing the logo vyxlogo.pcx")
 add_custom_target(vyx_logo_pcx ALL DEPENDS ${PROJECT_BINARY_DIR}/app/vyxlogo.pcx)
 
-if(TARGET vyx_widgets)
-  add_library(vyx_logo STATIC ${CMAKE_CURRENT_LIST_DIR}/logo.cpp)
-  target_link_libraries(vyx_logo PUBLIC vyx_widgets vyx_appcore vyx_platform)
-  add_dependencies(vyx_logo vyx_logo_pcx)
-endif()
+add_library(vyx_logo STATIC ${CMAKE_CURRENT_LIST_DIR}/logo.cpp)
+target_link_libraries(vyx_logo PUBLIC vyx_widgets vyx_appcore vyx_platform)
+add_dependencies(vyx_logo vyx_logo_pcx)

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/defaults.h"
+#include "comm/defaults.h"
 
 // The start-up logo: the picture vyxlogo.pcx in a bevel frame in the middle
 // of the screen for six seconds.

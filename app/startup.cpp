@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/defaults.h"
+#include "comm/defaults.h"
 #include "app/keytable.h"
+#include "app/logo.h"
 #include "app/mainloop.h"
 #include "app/mainmenus.h"
 #include "app/options.h"
@@ -21,18 +22,8 @@
 #include "host/ctrlbrk.h"
 #include "host/display.h"
 #include "host/graphics.h"
-#include "term/textplane.h"
-#ifdef VYX_HAVE_LOGO
-#include "app/logo.h"
-#endif
-#if __has_include("host/script.h")
 #include "host/script.h"
-#define VYX_HAVE_SCRIPT 1
-#endif
-
-#ifndef VYX_VERSION
-#define VYX_VERSION "0.1.0"
-#endif
+#include "term/textplane.h"
 
 namespace {
 
@@ -147,7 +138,6 @@ int vyxterm_main(int argc, char** argv) {
 
   Load_Ttable(CurStat.Term, CurStat.SystPath);
 
-#ifdef VYX_HAVE_SCRIPT
   // A script waits for what the terminal window shows: its rows, one a line.
   host::set_text_source([&MainWind]() {
     std::string text;
@@ -166,13 +156,8 @@ int vyxterm_main(int argc, char** argv) {
       return 255;
     }
   }
-#else
-  if (!opt.script.empty()) std::cerr << argv[0] << ": scripts are not available" << std::endl;
-#endif
 
-#ifdef VYX_HAVE_LOGO
   ShowLogo(CurStat);
-#endif
 
   COMM << "ATZ\r\n";
 
@@ -194,9 +179,7 @@ int vyxterm_main(int argc, char** argv) {
     MainMenu.hide();
     SCREEN.close();
   }
-#ifdef VYX_HAVE_SCRIPT
   host::script_stop();
-#endif
   host::display_stop();
   return status;
 }

@@ -17,9 +17,7 @@
 #include "host/graphics.h"
 #include "term/textplane.h"
 
-#ifdef VYX_HAVE_VTERM
 #include <vterm.h>
-#endif
 
 namespace {
 
@@ -140,7 +138,6 @@ double run_textplane(const std::string& s, int reps, int emulation) {
   return static_cast<double>(s.size()) / best;
 }
 
-#ifdef VYX_HAVE_VTERM
 double run_vterm(const std::string& s, int reps) {
   double best = 1e30;
   for (int k = 0; k < reps; ++k) {
@@ -157,7 +154,6 @@ double run_vterm(const std::string& s, int reps) {
   }
   return static_cast<double>(s.size()) / best;
 }
-#endif
 
 }  // namespace
 
@@ -199,7 +195,6 @@ int main(int argc, char** argv) {
   std::printf("textplane ANSI, drawing every cell: %.1f MB/s\n", ours / 1e6);
   const double vt = run_textplane(s, reps, 2);
   std::printf("textplane VT100, same bytes:        %.1f MB/s\n", vt / 1e6);
-#ifdef VYX_HAVE_VTERM
   if (skip_peer) {
     std::printf("decoder_bytes_per_sec %.0f\n", ours);
     return 0;
@@ -207,9 +202,6 @@ int main(int argc, char** argv) {
   const double theirs = run_vterm(s, reps);
   std::printf("libvterm screen:                    %.1f MB/s\n", theirs / 1e6);
   std::printf("ratio textplane / libvterm: %.2f\n", ours / theirs);
-#else
-  std::printf("libvterm not available: no ratio\n");
-#endif
   std::printf("decoder_bytes_per_sec %.0f\n", ours);
   return 0;
 }

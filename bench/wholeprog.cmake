@@ -1,5 +1,3 @@
-if(TARGET vyxterm AND TARGET term_bench)
-  vyx_add_bench(bench_wholeprog SOURCES ${CMAKE_CURRENT_LIST_DIR}/wholeprog.cpp
-                ${CMAKE_CURRENT_LIST_DIR}/idle_child.cpp)
-  add_dependencies(bench_wholeprog vyxterm term_bench)
-endif()
+vyx_add_bench(bench_wholeprog SOURCES ${CMAKE_CURRENT_LIST_DIR}/wholeprog.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/idle_child.cpp)
+add_dependencies(bench_wholeprog vyxterm term_bench)

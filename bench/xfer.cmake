@@ -1,10 +1,8 @@
 # Xmodem / Ymodem throughput and line efficiency against lrzsz talking to
 # lrzsz over the same kind of line (the line simulator of the tests).
-if(TARGET vyx_xfer AND TARGET linesim AND TARGET xfer_peerdelay)
-  vyx_add_bench(xfer_bench
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer_bench.cpp
-    LIBS vyx_xfer)
-  target_compile_definitions(xfer_bench PRIVATE VYX_LINESIM="$<TARGET_FILE:linesim>"
-    VYX_PEERDELAY="$<TARGET_FILE:xfer_peerdelay>")
-  add_dependencies(xfer_bench linesim xfer_peerdelay)
-endif()
+vyx_add_bench(xfer_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer_bench.cpp
+  LIBS vyx_xfer)
+target_compile_definitions(xfer_bench PRIVATE VYX_LINESIM="$<TARGET_FILE:linesim>"
+  VYX_PEERDELAY="$<TARGET_FILE:xfer_peerdelay>")
+add_dependencies(xfer_bench linesim xfer_peerdelay)

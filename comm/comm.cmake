@@ -1,4 +1,7 @@
+# The settings record and its file, below everything that reads settings.
+add_library(vyx_defaults STATIC ${CMAKE_CURRENT_LIST_DIR}/defaults.cpp)
+
 add_library(vyx_comm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/commport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/portlines.cpp)
-target_link_libraries(vyx_comm PUBLIC vyx_lines vyx_platform Threads::Threads)
+target_link_libraries(vyx_comm PUBLIC vyx_defaults vyx_lines vyx_platform Threads::Threads)

@@ -1,6 +1,5 @@
 # Basic widgets and pictures: panel, bevel, button, checkbox, rbutton, bitmap,
 # graphic and icon.
-if(TARGET vyx_guibase)
 add_library(vyx_widgets STATIC
   ${CMAKE_CURRENT_LIST_DIR}/panel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bevel.cpp
@@ -11,4 +10,3 @@ add_library(vyx_widgets STATIC
   ${CMAKE_CURRENT_LIST_DIR}/graphic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icon.cpp)
 target_link_libraries(vyx_widgets PUBLIC vyx_guibase)
-endif()

@@ -1,15 +1,11 @@
 vyx_add_test(app_config_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/config_test.cpp
              LIBS vyx_appcore TIMEOUT 30)
 
-if(TARGET vyx_app)
-  vyx_add_test(app_mainloop_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/mainloop_test.cpp
-               LIBS vyx_app TIMEOUT 120 LABELS interop)
-endif()
+vyx_add_test(app_mainloop_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/mainloop_test.cpp
+             LIBS vyx_app TIMEOUT 120 LABELS interop)
 
-if(TARGET vyxterm)
-  vyx_add_test(app_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/program_test.cpp
-               ${PROJECT_SOURCE_DIR}/bench/idle_child.cpp
-               LIBS vyx_appcore TIMEOUT 120 LABELS interop)
-  target_compile_definitions(app_program_test PRIVATE VYXTERM_PATH="$<TARGET_FILE:vyxterm>")
-  add_dependencies(app_program_test vyxterm)
-endif()
+vyx_add_test(app_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/program_test.cpp
+             ${PROJECT_SOURCE_DIR}/bench/idle_child.cpp
+             LIBS vyx_appcore TIMEOUT 120 LABELS interop)
+target_compile_definitions(app_program_test PRIVATE VYXTERM_PATH="$<TARGET_FILE:vyxterm>")
+add_dependencies(app_program_test vyxterm)

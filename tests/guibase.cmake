@@ -1,4 +1,2 @@
-if(TARGET vyx_guibase)
-  vyx_add_test(guibase_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/base_test.cpp
-               LIBS vyx_guibase TIMEOUT 60)
-endif()
+vyx_add_test(guibase_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/base_test.cpp
+             LIBS vyx_guibase TIMEOUT 60)

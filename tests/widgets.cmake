@@ -1,36 +1,32 @@
 # Tests of the basic widgets, the pictures and the logo.  Every test here
 # names a label: vyx_add_test needs one for its ENVIRONMENT and TIMEOUT to
 # reach the tests.
-if(TARGET vyx_widgets)
-  vyx_add_test(widget_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/widget_panel_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/gui/widget_button_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/gui/widget_bitmap_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/gui/widget_pcx_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/gui/widget_sheet_test.cpp
-    LIBS vyx_widgets
-    LABELS widgets
-    TIMEOUT 60)
+vyx_add_test(widget_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/widget_panel_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/gui/widget_button_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/gui/widget_bitmap_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/gui/widget_pcx_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/gui/widget_sheet_test.cpp
+  LIBS vyx_widgets
+  LABELS widgets
+  TIMEOUT 60)
 
-  vyx_add_test(widget_pcx_interop_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/widget_pcx_interop_test.cpp
-    LIBS vyx_widgets
-    LABELS interop
-    TIMEOUT 60)
-  target_compile_definitions(widget_pcx_interop_test PRIVATE
-    VYX_LOGO_FILE="${PROJECT_BINARY_DIR}/app/vyxlogo.pcx")
-  add_dependencies(widget_pcx_interop_test vyx_logo_pcx)
-endif()
+vyx_add_test(widget_pcx_interop_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/widget_pcx_interop_test.cpp
+  LIBS vyx_widgets
+  LABELS interop
+  TIMEOUT 60)
+target_compile_definitions(widget_pcx_interop_test PRIVATE
+  VYX_LOGO_FILE="${PROJECT_BINARY_DIR}/app/vyxlogo.pcx")
+add_dependencies(widget_pcx_interop_test vyx_logo_pcx)
 
-if(TARGET vyx_logo)
-  vyx_add_test(widget_logo_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/widget_logo_test.cpp
-    LIBS vyx_logo
-    LABELS widgets
-    TIMEOUT 60)
-  target_compile_definitions(widget_logo_test PRIVATE
-    VYX_LOGO_FILE="${PROJECT_BINARY_DIR}/app/vyxlogo.pcx")
-endif()
+vyx_add_test(widget_logo_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/widget_logo_test.cpp
+  LIBS vyx_logo
+  LABELS widgets
+  TIMEOUT 60)
+target_compile_definitions(widget_logo_test PRIVATE
+  VYX_LOGO_FILE="${PROJECT_BINARY_DIR}/app/vyxlogo.pcx")
 
 # The PCX and image-block loaders under libFuzzer, for about thirty seconds,
 # when clang and its fuzzer library are there (else skipped).

@@ -9,28 +9,26 @@ set_property(TARGET xfer_peerdelay PROPERTY COMPILE_OPTIONS -Wall -Wextra)
 set_property(TARGET xfer_peerdelay PROPERTY LINK_OPTIONS "")
 target_link_libraries(xfer_peerdelay PRIVATE ${CMAKE_DL_LIBS})
 
-if(TARGET vyx_xfer)
-  set(_xfer_defs
-    VYX_LINESIM="$<TARGET_FILE:linesim>"
-    VYX_PEERDELAY="$<TARGET_FILE:xfer_peerdelay>")
+set(_xfer_defs
+  VYX_LINESIM="$<TARGET_FILE:linesim>"
+  VYX_PEERDELAY="$<TARGET_FILE:xfer_peerdelay>")
 
-  vyx_add_test(xfer_unit_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/crc_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/xfer/fltrstat_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/xfer/filenames_test.cpp
-    LIBS vyx_xfer
-    TIMEOUT 60)
+vyx_add_test(xfer_unit_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/crc_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/xfer/fltrstat_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/xfer/filenames_test.cpp
+  LIBS vyx_xfer
+  TIMEOUT 60)
 
-  vyx_add_test(xfer_edge_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/xy_edge_test.cpp
-    LIBS vyx_xfer
-    TIMEOUT 60)
+vyx_add_test(xfer_edge_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/xy_edge_test.cpp
+  LIBS vyx_xfer
+  TIMEOUT 60)
 
-  vyx_add_test(xfer_lrzsz_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/xy_lrzsz_test.cpp
-    LIBS vyx_xfer
-    LABELS interop
-    TIMEOUT 60)
-  target_compile_definitions(xfer_lrzsz_test PRIVATE ${_xfer_defs})
-  add_dependencies(xfer_lrzsz_test linesim xfer_peerdelay)
-endif()
+vyx_add_test(xfer_lrzsz_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/xy_lrzsz_test.cpp
+  LIBS vyx_xfer
+  LABELS interop
+  TIMEOUT 60)
+target_compile_definitions(xfer_lrzsz_test PRIVATE ${_xfer_defs})
+add_dependencies(xfer_lrzsz_test linesim xfer_peerdelay)

@@ -1,9 +1,8 @@
 #include "xfer/filenames.h"
 
-#include <glob.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+
+#include "host/filematch.h"
 
 namespace xfer {
 
@@ -37,19 +36,12 @@ std::vector<std::string> match_files(const std::string& pattern) {
     if (c == '*' || c == '?' || c == '[' || c == '\\') esc += '\\';
     esc += c;
   }
-  glob_t g{};
-  int r = glob((esc + name).c_str(), GLOB_NOSORT, nullptr, &g);
-  if (r == 0) {
-    for (size_t i = 0; i < g.gl_pathc; ++i) {
-      std::string p = g.gl_pathv[i];
-      std::string n = name_part(p);
-      if (n.empty() || n[0] == '.') continue;
-      struct stat st;
-      if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      out.push_back(p);
-    }
+  for (const std::string& p : host::glob_paths(esc + name)) {
+    std::string n = name_part(p);
+    if (n.empty() || n[0] == '.') continue;
+    if (!host::is_regular_file(p)) continue;
+    out.push_back(p);
   }
-  globfree(&g);
   std::sort(out.begin(), out.end());
   return out;
 }

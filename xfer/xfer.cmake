@@ -1,6 +1,5 @@
 # The transfer protocols: check values, the status window and tones, and
 # Xmodem / Ymodem in both directions.
-if(TARGET vyx_widgets AND TARGET vyx_comm)
 add_library(vyx_xfer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/crc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filenames.cpp
@@ -8,5 +7,4 @@ add_library(vyx_xfer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tones.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xysend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xyrecv.cpp)
-target_link_libraries(vyx_xfer PUBLIC vyx_comm vyx_widgets vyx_platform)
-endif()
+target_link_libraries(vyx_xfer PUBLIC vyx_defaults vyx_comm vyx_widgets vyx_platform)

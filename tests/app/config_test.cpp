@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/defaults.h"
+#include "comm/defaults.h"
 #include "app/keytable.h"
 #include "app/options.h"
 

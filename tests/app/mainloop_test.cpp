@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-#include "app/defaults.h"
+#include "comm/defaults.h"
 #include "app/keytable.h"
 #include "app/mainloop.h"
 #include "app/mainmenus.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/defaults.h"
+#include "comm/defaults.h"
 #include "bench/idle_child.h"
 
 namespace fs = std::filesystem;

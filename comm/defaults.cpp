@@ -1,4 +1,4 @@
-#include "app/defaults.h"
+#include "comm/defaults.h"
 
 #include <cstring>
 #include <fstream>
