@@ -25,6 +25,11 @@ vyx_add_test(xfer_edge_test
   LIBS vyx_xfer
   TIMEOUT 60)
 
+vyx_add_test(xfer_ascii_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/ascii_test.cpp
+  LIBS vyx_xfer
+  TIMEOUT 60)
+
 vyx_add_test(xfer_lrzsz_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/xy_lrzsz_test.cpp
   LIBS vyx_xfer

@@ -1,10 +1,12 @@
 # The transfer protocols: check values, the status window and tones, and
-# Xmodem / Ymodem in both directions.
+# ASCII, Xmodem and Ymodem in both directions.
 add_library(vyx_xfer STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ascii.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filenames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fltrstat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tones.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xysend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xyrecv.cpp)
-target_link_libraries(vyx_xfer PUBLIC vyx_defaults vyx_comm vyx_widgets vyx_platform)
+target_link_libraries(vyx_xfer PUBLIC vyx_defaults vyx_comm vyx_term vyx_widgets vyx_files
+                      vyx_platform)

@@ -15,15 +15,11 @@
 
 using namespace xy;
 
-namespace {
-std::string dir_field(const char (&f)[kPathSize]) { return std::string(f, strnlen(f, kPathSize)); }
-}  // namespace
-
 // ---- the entry points -------------------------------------------------------
 
 int RecvX(commport& COMM, int Type, DEFAULTS& CurStat, const std::string& name) {
   if (name.empty()) return 0;
-  std::string path = xfer::just_name(name) ? xfer::join_path(dir_field(CurStat.DLPath), name) : name;
+  std::string path = xfer::just_name(name) ? xfer::join_path(path_field(CurStat.DLPath), name) : name;
   COMM.chgsettings(0, 8, 1);
   int r = RecvFileXY(COMM, path, "", Type == 1 ? 1 : 0, 0);
   COMM.chgsettings(CurStat.Parity, CurStat.DataB, CurStat.StopB);
@@ -31,17 +27,13 @@ int RecvX(commport& COMM, int Type, DEFAULTS& CurStat, const std::string& name) 
 }
 
 void RecvX(commport& COMM, int Type, DEFAULTS& CurStat) {
-  FilenameDialog dlg = filename_dialog();
-  if (!dlg) return;
-  char name[256] = {};
-  if (!dlg(name, "Save to what file?")) return;
-  name[sizeof name - 1] = 0;
-  if (name[0]) RecvX(COMM, Type, CurStat, name);
+  std::string name;
+  if (ask_filename("Save to what file?", name)) RecvX(COMM, Type, CurStat, name);
 }
 
 int RecvY(commport& COMM, int Type, DEFAULTS& CurStat) {
   std::string name;
-  const std::string dl = dir_field(CurStat.DLPath);
+  const std::string dl = path_field(CurStat.DLPath);
   COMM.chgsettings(0, 8, 1);
   int r;
   do {

@@ -32,27 +32,26 @@ namespace {
 
 FilenameDialog g_dialog = nullptr;
 
-// A directory field of the settings: up to its zero, never past its 40 bytes.
-std::string dir_field(const char (&f)[kPathSize]) { return std::string(f, strnlen(f, kPathSize)); }
-
-// The file to send as the user typed it, or "" when the dialog was left.
-std::string ask_name(const char* prompt) {
-  if (!g_dialog) return {};
-  char name[256] = {};
-  if (!g_dialog(name, prompt)) return {};
-  name[sizeof name - 1] = 0;
-  return name;
-}
 
 // The whole of a ULPath-relative or explicit name.
 std::string upload_path(const DEFAULTS& CurStat, const std::string& name) {
-  return xfer::just_name(name) ? xfer::join_path(dir_field(CurStat.ULPath), name) : name;
+  return xfer::just_name(name) ? xfer::join_path(path_field(CurStat.ULPath), name) : name;
 }
 
 }  // namespace
 
 void set_filename_dialog(FilenameDialog dlg) { g_dialog = dlg; }
 FilenameDialog filename_dialog() { return g_dialog; }
+
+bool ask_filename(const char* prompt, std::string& name) {
+  name.clear();
+  if (!g_dialog) return false;
+  char buf[256] = {};
+  if (!g_dialog(buf, prompt)) return false;
+  buf[sizeof buf - 1] = 0;
+  name = buf;
+  return !name.empty();
+}
 
 // ---- the entry points -------------------------------------------------------
 
@@ -68,8 +67,8 @@ int SendX(commport& COMM, int type, DEFAULTS& CurStat, const std::string& name) 
 }
 
 void SendX(commport& COMM, int type, DEFAULTS& CurStat) {
-  std::string name = ask_name("Send what file?");
-  if (!name.empty()) SendX(COMM, type, CurStat, name);
+  std::string name;
+  if (ask_filename("Send what file?", name)) SendX(COMM, type, CurStat, name);
 }
 
 int SendY(commport& COMM, DEFAULTS& CurStat, const std::string& name) {
@@ -91,8 +90,8 @@ int SendY(commport& COMM, DEFAULTS& CurStat, const std::string& name) {
 }
 
 void SendY(commport& COMM, DEFAULTS& CurStat) {
-  std::string name = ask_name("Send what file?");
-  if (!name.empty()) SendY(COMM, CurStat, name);
+  std::string name;
+  if (ask_filename("Send what file?", name)) SendY(COMM, CurStat, name);
 }
 
 // ---- one file -----------------------------------------------------------------

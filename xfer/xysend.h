@@ -37,6 +37,9 @@ void drop_keys();
 using FilenameDialog = int (*)(char* name, const char* prompt);
 void set_filename_dialog(FilenameDialog dlg);
 FilenameDialog filename_dialog();
+// Asks for a file name with `prompt`.  True, with the name, when the user
+// chose Done with a name in the field; Quit, Esc or an empty field cancel.
+bool ask_filename(const char* prompt, std::string& name);
 
 // "Xmodem" (type 0) or "Xmodem-1k" (type 1): asks for the file.
 void SendX(commport& COMM, int type, DEFAULTS& CurStat);

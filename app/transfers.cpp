@@ -1,0 +1,72 @@
+#include "app/transfers.h"
+
+#include <string>
+
+#include "term/notice.h"
+#include "term/textplane.h"
+#include "xfer/ascii.h"
+#include "xfer/xyrecv.h"
+#include "xfer/xysend.h"
+
+namespace {
+
+// A protocol whose transfers are still to come says so and starts nothing.
+void not_there_yet(textplane& MainWind, const char* what) {
+  notice(MainWind, std::string(what) + " is not available yet.");
+}
+
+}  // namespace
+
+void send_protocol(int prot, commport& COMM, textplane& MainWind, DEFAULTS& CurStat) {
+  switch (prot) {
+    case PROT_ASCII:
+      type_file(COMM, MainWind, CurStat);
+      break;
+    case PROT_KERMIT:
+      not_there_yet(MainWind, "Sending with Kermit");
+      break;
+    case PROT_XMODEM:
+      SendX(COMM, 0, CurStat);
+      break;
+    case PROT_XMODEM1K:
+      SendX(COMM, 1, CurStat);
+      break;
+    case PROT_YMODEM:
+    case PROT_YMODEMG:  // the receiver asks for streaming; the sender is the same
+      SendY(COMM, CurStat);
+      break;
+    case PROT_ZMODEM:
+      not_there_yet(MainWind, "Sending with Zmodem");
+      break;
+    default:
+      break;
+  }
+}
+
+void receive_protocol(int prot, commport& COMM, textplane& MainWind, DEFAULTS& CurStat) {
+  switch (prot) {
+    case PROT_ASCII:
+      receive_text(COMM, MainWind, CurStat);
+      break;
+    case PROT_KERMIT:
+      not_there_yet(MainWind, "Receiving with Kermit");
+      break;
+    case PROT_XMODEM:
+      RecvX(COMM, 0, CurStat);
+      break;
+    case PROT_XMODEM1K:
+      RecvX(COMM, 1, CurStat);
+      break;
+    case PROT_YMODEM:
+      RecvY(COMM, 1, CurStat);
+      break;
+    case PROT_YMODEMG:
+      RecvY(COMM, 2, CurStat);
+      break;
+    case PROT_ZMODEM:
+      not_there_yet(MainWind, "Receiving with Zmodem");
+      break;
+    default:
+      break;
+  }
+}

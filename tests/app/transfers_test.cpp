@@ -1,0 +1,78 @@
+// The Send and Receive dispatch: which entry point each protocol number
+// starts, told apart by the question it asks and what reaches the line.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/transfers.h"
+#include "comm/commport.h"
+#include "comm/portlines.h"
+#include "host/input.h"
+#include "term/textplane.h"
+#include "xfer/xysend.h"
+
+namespace {
+
+std::string g_prompt;
+int g_calls = 0;
+
+// Every question is answered with Quit, so nothing is transferred.
+int quit_dialog(char* name, const char* prompt) {
+  g_prompt = prompt;
+  ++g_calls;
+  name[0] = 0;
+  return 0;
+}
+
+TEST(Dispatch, EachProtocolReachesItsEntryPoint) {
+  set_port_line(1, "exec:cat > /dev/null");
+  commport COMM(1, 2400, 0, 8, 1);
+  textplane wind(0, 17, 640, 445, 15, 0);
+  wind.show();
+  set_filename_dialog(quit_dialog);
+  struct Case {
+    bool send;
+    int prot;
+    const char* prompt;  // the question asked, "" for none
+    const char* said;    // a line in the window, "" for none
+  };
+  const Case cases[] = {
+      {true, PROT_NONE, "", ""},
+      {true, PROT_ASCII, "Send what file?", ""},
+      {true, PROT_KERMIT, "", "Sending with Kermit is not available yet."},
+      {true, PROT_XMODEM, "Send what file?", ""},
+      {true, PROT_XMODEM1K, "Send what file?", ""},
+      {true, PROT_YMODEM, "Send what file?", ""},
+      {true, PROT_YMODEMG, "Send what file?", ""},
+      {true, PROT_ZMODEM, "", "Sending with Zmodem is not available yet."},
+      {true, 8, "", ""},
+      {false, PROT_NONE, "", ""},
+      {false, PROT_ASCII, "Save to what file?", ""},
+      {false, PROT_KERMIT, "", "Receiving with Kermit is not available yet."},
+      {false, PROT_XMODEM, "Save to what file?", ""},
+      {false, PROT_XMODEM1K, "Save to what file?", ""},
+      {false, PROT_ZMODEM, "", "Receiving with Zmodem is not available yet."},
+  };
+  DEFAULTS cur{};
+  for (const Case& c : cases) {
+    g_prompt.clear();
+    g_calls = 0;
+    wind.clearwin();
+    if (c.send)
+      send_protocol(c.prot, COMM, wind, cur);
+    else
+      receive_protocol(c.prot, COMM, wind, cur);
+    std::string where = (c.send ? "send " : "receive ") + std::to_string(c.prot);
+    EXPECT_EQ(g_prompt, c.prompt) << where;
+    EXPECT_EQ(g_calls, c.prompt[0] ? 1 : 0) << where;
+    std::string shown;  // the window's text without its blanks at the edges
+    for (int r = 0; r < wind.getrows(); ++r) shown += wind.rowtext(r);
+    size_t b = shown.find_first_not_of(' '), e = shown.find_last_not_of(' ');
+    shown = b == std::string::npos ? "" : shown.substr(b, e - b + 1);
+    EXPECT_EQ(shown, c.said) << where;
+  }
+  set_filename_dialog(nullptr);
+}
+
+}  // namespace
