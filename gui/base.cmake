@@ -7,5 +7,6 @@ target_link_libraries(vyx_guiinput PUBLIC vyx_platform)
 
 add_library(vyx_guibase STATIC
   ${CMAKE_CURRENT_LIST_DIR}/screen.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gbase.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/gbase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/saveunder.cpp)
 target_link_libraries(vyx_guibase PUBLIC vyx_guiinput vyx_graphics vyx_platform vyx_ems)

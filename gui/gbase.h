@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
+#include "gui/saveunder.h"
 
 // Base of every widget: its box, whether it is shown, and the pixels saved
-// from under it (expanded-memory strips, or one block on the heap).
+// from under it (a saveunder: expanded-memory strips, or one heap block).
 class gbase {
  public:
   gbase(int x, int y, int w, int h, int k);
-  ~gbase();  // not virtual: widgets are destroyed through their own type
+  virtual ~gbase();
   gbase(const gbase&) = delete;
   gbase& operator=(const gbase&) = delete;
 
@@ -25,18 +25,14 @@ class gbase {
   void ReSize(int w, int h);
 
   // Rows of one saved strip for a box `w` pixels wide (0 when w <= 0).
-  static int strip_height(int w);
-  int bkgpages() const { return BkgPages; }
-  int bkghandle() const { return BkgHndl; }
-  bool bkgsaved() const { return BackBuffer != nullptr; }
+  static int strip_height(int w) { return saveunder::strip_height(w); }
+  int bkgpages() const { return Bkg.pages(); }
+  int bkghandle() const { return Bkg.handle(); }
+  bool bkgsaved() const { return Bkg.saved(); }
 
  protected:
-  void releasebkg();
-
   int X, Y, Width, Height;
   int isShown = 0;
   int KeepBkg;
-  uint8_t* BackBuffer = nullptr;
-  int BkgHndl = 0;
-  int BkgPages = 0;
+  saveunder Bkg;  // the pixels under the box while it is shown (KeepBkg)
 };

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <new>
 
-#include "ems/emmlib.h"
 #include "gui/gmouse.h"
 #include "gui/keyboard.h"
 #include "host/events.h"
@@ -70,13 +69,7 @@ menubar::menubar(int x, int y, int w, int h, int c, int tc, int hc, int k)
     : panel(x, y, w, h, 2, 1, c, k), TxtColor(tc), HiColor(hc), HkHiColor(tc) {}
 
 menubar::~menubar() {
-  // Releases a saved pull-down background without drawing anything.
-  if (MenuBackBuffer) {
-    if (MenuBkgPages) emm_free(MenuBkgHndl);
-    else std::free(MenuBackBuffer);
-    MenuBackBuffer = nullptr;
-    MenuBkgHndl = 0;
-  }
+  // A saved pull-down background is released without drawing anything.
   PulledDown = 0;
   while (Menus) delmenu(1);
 }
@@ -229,35 +222,6 @@ void menubar::menuclear() {
   MenuSelected = 0;
 }
 
-// Saves the screen under the pull-down box: one strip per expanded-memory
-// page, or one block on the heap when expanded memory cannot take it.
-void menubar::savepdbkg() {
-  const int w = BW - BX + 1;
-  const int h = BH - BY + 1;
-  StripH = 16376 / w;
-  // Each strip's image must fit its page.
-  const int rowbytes = 4 * ((w + 7) / 8);
-  if (StripH > (kEmmPageSize - 4) / rowbytes) StripH = (kEmmPageSize - 4) / rowbytes;
-  if (StripH < 1) StripH = 1;
-  MenuBkgPages = (h + StripH - 1) / StripH;
-  MenuBkgHndl = 0;
-  if (emm_type() && emm_pgsleft() >= MenuBkgPages && (MenuBkgHndl = emm_maloc(MenuBkgPages)) != 0) {
-    for (int k = 0; k * StripH < h; k++) {
-      MenuBackBuffer = emm_map(MenuBkgHndl, 1, k);
-      if (!MenuBackBuffer) fatal("Error allocating memory for PDM background in menubar.", 1);
-      int bottom = BY + (k + 1) * StripH - 1;
-      if (bottom > BH) bottom = BH;
-      getimage(BX, BY + k * StripH, BW, bottom, MenuBackBuffer);
-    }
-    return;
-  }
-  MenuBkgHndl = 0;
-  MenuBkgPages = 0;
-  MenuBackBuffer = static_cast<uint8_t*>(std::malloc(imagesize_full(BX, BY, BW, BH)));
-  if (!MenuBackBuffer) fatal("Error allocating memory for PDM background in menubar.", 1);
-  getimage(BX, BY, BW, BH, MenuBackBuffer);
-}
-
 void menubar::pulldown() {
   if (!isShown || !MenuSelected || PulledDown) return;
   MenuTYPE* m = findmenu(MenuSelected);
@@ -287,7 +251,7 @@ void menubar::pulldown() {
   pointerhidden ph;
   gsettings gs(true);
   setlinestyle(SOLID_LINE, 1, NORM_WIDTH);
-  savepdbkg();
+  MenuBkg.save(BX, BY, BW, BH);
 
   const int F = Color, L = Color + 8, S = 8;
   // top cap
@@ -339,20 +303,7 @@ void menubar::pulldown() {
 void menubar::pushup() {
   if (!isShown || !MenuSelected || !PulledDown) return;
   pointerhidden ph;
-  if (MenuBackBuffer) {
-    if (MenuBkgPages) {
-      for (int k = 0; k < MenuBkgPages; k++) {
-        uint8_t* p = emm_map(MenuBkgHndl, 1, k);
-        if (p) putimage(BX, BY + k * StripH, p, COPY_PUT);
-      }
-      emm_free(MenuBkgHndl);
-    } else {
-      putimage(BX, BY, MenuBackBuffer, COPY_PUT);
-      std::free(MenuBackBuffer);
-    }
-  }
-  MenuBackBuffer = nullptr;
-  MenuBkgHndl = 0;
+  MenuBkg.restore();
   PulledDown = 0;
 }
 

@@ -68,7 +68,7 @@ class menubar : public panel {
   int pulleddown() const { return PulledDown; }
   int numitems() const { return NumItems; }
   int nummenus() const { return NumMenus; }
-  int bkgpages() const { return MenuBkgPages; }
+  int bkgpages() const { return MenuBkg.pages(); }
   const MenuTYPE* menu(int no) const;
   const itemTYPE* item(int menu, int row) const;  // row counts every row from 1
 
@@ -76,7 +76,6 @@ class menubar : public panel {
   MenuTYPE* findmenu(int no) const;
   itemTYPE* finditem(MenuTYPE* m, int no) const;  // selectable items only
   void drawheading(const MenuTYPE* m, int x) const;
-  void savepdbkg();
   void closeall();
 
   int TxtColor, HiColor, HkHiColor;
@@ -88,9 +87,7 @@ class menubar : public panel {
   int PulledDown = 0;
   int NumMenus = 0;
   int NumItems = 0;
-  int MenuBkgHndl = 0;
-  int MenuBkgPages = 0;
-  uint8_t* MenuBackBuffer = nullptr;
+  // The screen under the open pull-down.
+  saveunder MenuBkg{saveunder::ems_or_heap, "Error allocating memory for PDM background in menubar.", 1};
   MenuTYPE* Menus = nullptr;
-  int StripH = 0;  // rows per saved strip of the open pull-down
 };

@@ -71,7 +71,6 @@ textplane::textplane(int x, int y, int w, int h, int tc, int bc) : gbase(x, y, w
 }
 
 textplane::~textplane() {
-  std::free(Buffer);
   std::free(TxtBuf);
   std::free(AtrBuf);
 }
@@ -558,10 +557,8 @@ void textplane::erase_line(int n) {
 void textplane::show() {
   MouseHold hold(*this);
   flush();
-  if (Buffer != nullptr) {
-    putimage(X, Y, Buffer, COPY_PUT);
-    std::free(Buffer);
-    Buffer = nullptr;
+  if (Image.saved()) {
+    Image.restore();
     Dirty = true;
     JustDrawn = -1;
   } else {
@@ -572,19 +569,12 @@ void textplane::show() {
   move_csr();
 }
 
-// The window image is kept in one block sized without the 64 KB cap of a
-// classic image block, so any window fits.
+// The window image is kept in one heap block sized without the 64 KB cap of
+// a classic image block, so any window fits.
 void textplane::hide() {
   MouseHold hold(*this);
   flush();
-  std::free(Buffer);
-  Buffer = nullptr;
-  if (Width > 0 && Height > 0) {
-    uint32_t size = imagesize_full(X, Y, X + Width - 1, Y + Height - 1);
-    Buffer = static_cast<uint8_t*>(std::malloc(size));
-    if (Buffer == nullptr) fatal("Error allocating memory in textplane::hide.");
-    getimage(X, Y, X + Width - 1, Y + Height - 1, Buffer);
-  }
+  Image.save(X, Y, X + Width - 1, Y + Height - 1);
   isShown = 0;
   fillrect(X, Y, X + Width - 1, Y + Height - 1, DefBkgClr);
   reset_collect();

@@ -151,7 +151,8 @@ class textplane final : public gbase {
   void reset_collect();
   std::string readtoken(int maxlen, bool (*accept)(char));
 
-  uint8_t* Buffer = nullptr;  // window image saved by hide()
+  // The window image saved by hide(), put back by the next show().
+  saveunder Image{saveunder::heap_only, "Error allocating memory in textplane::hide.", 1};
   int CsrX, CsrY;
   int OldX, OldY;
   int DefBkgClr;

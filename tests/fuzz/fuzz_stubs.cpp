@@ -7,6 +7,10 @@
 #include "gui/screen.h"
 #include "host/graphics.h"
 
+saveunder::saveunder(store where, const char* failure, int status)
+    : Where(where), Failure(failure), Status(status) {}
+saveunder::~saveunder() {}
+
 gbase::gbase(int x, int y, int w, int h, int k) : X(x), Y(y), Width(w), Height(h), KeepBkg(k) {}
 gbase::~gbase() {}
 void gbase::getbkg() {}
