@@ -17,6 +17,7 @@ vyx_add_test(xfer_unit_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/crc_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/xfer/fltrstat_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/xfer/filenames_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/xfer/recvfile_test.cpp
   LIBS vyx_xfer
   TIMEOUT 60)
 
@@ -37,3 +38,11 @@ vyx_add_test(xfer_lrzsz_test
   TIMEOUT 60)
 target_compile_definitions(xfer_lrzsz_test PRIVATE ${_xfer_defs})
 add_dependencies(xfer_lrzsz_test linesim xfer_peerdelay)
+
+vyx_add_test(xfer_hostile_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/xy_hostile_test.cpp
+  LIBS vyx_xfer
+  LABELS interop
+  TIMEOUT 120)
+target_compile_definitions(xfer_hostile_test PRIVATE ${_xfer_defs})
+add_dependencies(xfer_hostile_test linesim xfer_peerdelay)

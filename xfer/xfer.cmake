@@ -5,6 +5,7 @@ add_library(vyx_xfer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/crc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filenames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fltrstat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recvfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tones.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xysend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xyrecv.cpp)

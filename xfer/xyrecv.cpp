@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "comm/commport.h"
 #include "gui/keyboard.h"
@@ -10,6 +11,7 @@
 #include "xfer/crc.h"
 #include "xfer/filenames.h"
 #include "xfer/fltrstat.h"
+#include "xfer/recvfile.h"
 #include "xfer/tones.h"
 #include "xfer/xysend.h"
 
@@ -65,18 +67,14 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
 
   if (!RecvXYStart(COMM, NCGchar)) return endxfer(Status, "Tmot Waiting", -1, 2000, 0);
 
-  FILE* fp = nullptr;
-  auto closefile = [&fp] {
-    bool ok = true;
-    if (fp) ok = std::fclose(fp) == 0;
-    fp = nullptr;
-    return ok;
-  };
+  // The file being received: written under a temporary name and given its
+  // own only when it arrived whole; dropped on every failure.
+  std::unique_ptr<recvfile> out;
   long PckNum = 1;
   if (!Batch) {
     std::string path = xfer::just_name(filename) ? xfer::join_path(DefPath, filename) : filename;
-    fp = std::fopen(path.c_str(), "wb");
-    if (!fp) return endxfer(Status, "File Error.", -1, 2000, 0);
+    out = std::make_unique<recvfile>(xfer::dir_part(path), xfer::name_part(path));
+    if (!out->ok()) return endxfer(Status, "File Error.", -1, 2000, 0);
   } else {
     PckNum = 0;
   }
@@ -88,16 +86,20 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
   for (;;) {
     Status.setpknum(static_cast<int>(PckNum > 0x7FFF ? 0x7FFF : PckNum));
     if (esc_pressed()) {
-      closefile();
+      out.reset();
       return endxfer(Status, "Aborted", -1, 2000, 0);
     }
     long long pending = Batch && PckNum > 0 && havelen ? filesize : -1;
     if (!RecvXYBlock(COMM, PckNum, PckSize, Buffer, NCGchar, EOTflag, Status, pending)) {
-      closefile();
+      out.reset();
       return endxfer(Status, nullptr, -1, 0, 0);
     }
     if (EOTflag) {
-      if (!closefile()) return endxfer(Status, "File Error", -1, 2000, 0);
+      if (!out || !out->commit()) return endxfer(Status, "File Error", -1, 2000, 0);
+      // The name the file was stored under, which differs from the one that
+      // came when that one was taken.
+      filename = Batch ? out->final_name() : out->final_path();
+      Status.setname(filename.c_str());
       return endxfer(Status, "File Done", Batch ? 0 : 1, 1000, 1);
     }
     if (Batch && PckNum == 0) {
@@ -108,14 +110,12 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
       filename = raw;
       Status.setname(raw.c_str());
       if (raw.empty()) return endxfer(Status, "Batch Done!", 1, 2000, 1);
-      std::string safe;
-      if (!xfer::received_name(raw, safe)) {
+      out = std::make_unique<recvfile>(DefPath, raw);
+      if (!out->ok()) {
         filename.clear();
         return endxfer(Status, "File Error", -1, 2000, 0);
       }
-      filename = safe;
-      fp = std::fopen(xfer::join_path(DefPath, safe).c_str(), "wb");
-      if (!fp) return endxfer(Status, "File Error", -1, 2000, 0);
+      filename = out->name();
       filesize = 0;
       havelen = false;
       for (std::size_t i = nlen + 1; i < static_cast<std::size_t>(PckSize) && is_digit(Buffer[i]);
@@ -125,7 +125,7 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
       }
       ifilesize = filesize;
       if (!RecvXYStart(COMM, NCGchar)) {
-        closefile();
+        out.reset();
         return endxfer(Status, "Tmot Waiting", -1, 2000, 0);
       }
     } else {
@@ -135,11 +135,11 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
         if (static_cast<long long>(n) > filesize) n = static_cast<std::size_t>(filesize);
         filesize -= static_cast<long long>(n);
       }
-      if (n > 0 && std::fwrite(Buffer, 1, n, fp) != n) {
+      if (n > 0 && !out->write(Buffer, n)) {
         // The disk is full or failing: stop the sender rather than go on
         // and report a file that is not there.
         SendXYCAN(COMM);
-        closefile();
+        out.reset();
         return endxfer(Status, "File Error", -1, 2000, 0);
       }
     }
@@ -199,15 +199,15 @@ int RecvXYBlock(commport& COMM, long BlkNum, int& BlkSize, char* Buffer, char& N
       BlkSize = 1024;
     } else if (c == EOT) {
       was_eot = true;
-      if (stream) {
+      if (stream || eotseen) {
         if (Pending > 0) {
-          err = "Bad type";
-        } else {
-          EOTflag = 1;
-          COMM << ACK;
-          return 1;
+          // The file ends short of the length its header announced: a
+          // failure, whatever the mode, and the sender is told so.
+          Status.setstat("Length Err");
+          SendXYCAN(COMM);
+          delay(2000);
+          return 0;
         }
-      } else if (eotseen) {
         EOTflag = 1;
         COMM << ACK;
         return 1;

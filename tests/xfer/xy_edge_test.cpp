@@ -8,66 +8,16 @@
 #include <vector>
 
 #include "host/input.h"
-#include "tests/xfer/xfer_support.h"
+#include "tests/xfer/xy_peer.h"
 #include "xfer/crc.h"
 #include "xfer/xyrecv.h"
 #include "xfer/xysend.h"
 
 namespace {
 
+using namespace xt;
 using xt::Far;
 using xt::TempDir;
-
-constexpr char SOH = 1, STX = 2, EOT = 4, ACK = 6, NAK = 0x15, CAN = 0x18;
-
-unsigned crc16(const std::string& d) {
-  unsigned c = 0;
-  for (unsigned char b : d) c = UpdateCRC(c, b);
-  return UpdateCRC(UpdateCRC(c, 0), 0);
-}
-
-// One block as a sender puts it on the line; `crc` false: a checksum.
-std::string block(int num, const std::string& data, bool crc = true) {
-  std::string b;
-  b += data.size() == 1024 ? STX : SOH;
-  b += static_cast<char>(num & 0xFF);
-  b += static_cast<char>(255 - (num & 0xFF));
-  b += data;
-  if (crc) {
-    unsigned c = crc16(data);
-    b += static_cast<char>(c >> 8);
-    b += static_cast<char>(c & 0xFF);
-  } else {
-    unsigned char s = 0;
-    for (unsigned char x : data) s = static_cast<unsigned char>(s + x);
-    b += static_cast<char>(s);
-  }
-  return b;
-}
-
-std::string header(const std::string& fields) {
-  std::string d = fields;
-  d.resize(128, '\0');
-  return d;
-}
-
-// Our side on a new pseudo-terminal, the peer on its slave in a thread.
-struct Rig {
-  std::unique_ptr<commport> port = xt::open_port("pty");
-  std::unique_ptr<Far> far;
-  std::thread peer;
-  Rig() {
-    far = std::make_unique<Far>(port->linename());
-    FlTrStat::trail().clear();
-    host::clear_keys();
-  }
-  void run(std::function<void(Far&)> f) {
-    peer = std::thread([this, f] { f(*far); });
-  }
-  ~Rig() {
-    if (peer.joinable()) peer.join();
-  }
-};
 
 DEFAULTS settings(const std::string& dl) {
   DEFAULTS d;
@@ -446,34 +396,6 @@ TEST(ReceiverEdges, EscWhileCallingTheSender) {
 
 // ---- headers from the line ---------------------------------------------------------
 
-// A Ymodem sender of one file with the given header fields and data, then
-// the end of the batch.
-void ysend(Far& f, const std::string& fields, const std::string& data, bool stream = false,
-           int bad_block = 0) {
-  char start = stream ? 'G' : 'C';
-  if (f.get(3000) != start) return;
-  f.send(block(0, header(fields)));
-  if (!stream && f.get(2000) != ACK) return;
-  if (f.get(2000) != start) return;
-  std::string p = data;
-  while (p.size() % 1024) p += '\x1A';
-  for (std::size_t i = 0; i * 1024 < p.size(); ++i) {
-    std::string b = block(static_cast<int>(i + 1), p.substr(i * 1024, 1024));
-    if (static_cast<int>(i + 1) == bad_block) b[b.size() - 1] ^= 0x55;
-    f.send(b);
-    if (!stream && f.get(2000) != ACK) return;
-  }
-  f.send(EOT);
-  int a = f.get(2000);
-  if (a == NAK) {
-    f.send(EOT);
-    a = f.get(2000);
-  }
-  if (a != ACK || f.get(3000) != start) return;
-  f.send(block(0, header("")));
-  if (!stream) f.get(2000);
-}
-
 struct HeaderCase {
   std::string fields;  // name, zero, length ...
   const char* created; // "" when refused
@@ -524,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(kHeaderCaseNames[i.index]); });
 
 // Streaming: a block whose check fails cannot be sent again, so the receiver
-// cancels and reports the failure rather than keep damaged data.
+// cancels and reports the failure; the part that did arrive is not kept.
 TEST(ReceiverEdges, StreamingBadCheckCancels) {
   TempDir t;
   xt::fs::create_directories(t / "dl");
@@ -543,7 +465,7 @@ TEST(ReceiverEdges, StreamingBadCheckCancels) {
   EXPECT_EQ(r, 0);
   EXPECT_TRUE(xt::in_trail("Bad CRC"));
   EXPECT_NE(after.find(std::string(2, CAN)), std::string::npos);
-  EXPECT_TRUE(xt::read_file(t / "dl/g.bin") == data.substr(0, 1024));
+  EXPECT_TRUE(xt::fs::is_empty(t / "dl"));
 }
 
 TEST(ReceiverEdges, StreamingBatchArrivesWithoutAnswers) {
