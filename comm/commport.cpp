@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "comm/portlines.h"
+#include "host/clock.h"
 #include "host/events.h"
 #include "host/line.h"
 
@@ -32,6 +33,14 @@ bool is_space(char c) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A character's bits on the line (a start bit, the data bits, the parity
+// bit and the stop bits) and the rate, packed as bits << 32 | rate.
+uint64_t char_format(const host::line_settings& s) {
+  uint64_t bits = static_cast<uint64_t>(1 + s.databits + (s.parity != 0 ? 1 : 0) + s.stopbits);
+  uint64_t rate = static_cast<uint64_t>(s.rate > 0 ? s.rate : 2400);
+  return bits << 32 | (rate & 0xFFFFFFFFu);
+}
 
 }  // namespace
 
@@ -68,8 +77,22 @@ struct commport::handler {
   alignas(64) std::atomic<unsigned> ohead{0};  // free-running; written under wmx
   std::mutex wmx;
 
+  // When the last byte handed to the line can have crossed it at the port's
+  // rate (nanoseconds of the host clock); advanced by every write, under wmx.
+  uint64_t busy_ns = 0;
+  std::atomic<uint64_t> format{0};  // char_format() of the settings
+
   host::line_counters counts{};
   bool have_counts = false;
+
+  // With wmx held: n more bytes were handed to the line now.
+  void handed(long n) {
+    uint64_t now = host::micros() * 1000;
+    if (busy_ns < now) busy_ns = now;
+    uint64_t f = format.load(std::memory_order_relaxed);
+    uint64_t bits = f >> 32, rate = f & 0xFFFFFFFFu;
+    busy_ns += (static_cast<uint64_t>(n) * bits * 1000000000ull + rate - 1) / rate;
+  }
 
   bool pending() const { return otail.load(std::memory_order_acquire) != ohead.load(std::memory_order_acquire); }
 
@@ -88,6 +111,7 @@ struct commport::handler {
       if (n > OutSize - at) n = OutSize - at;
       long w = ln->write(out + at, n);
       if (w > 0) {
+        handed(w);
         ohead.store(h + static_cast<unsigned>(w), std::memory_order_release);
       } else if (w == 0) {
         return;
@@ -333,6 +357,7 @@ void commport::initcustom(int Port, int Baud, int Parity, int DATA, int STOP, un
   h->port = this;
   h->ln = std::move(ln);
   h->have_counts = h->ln->counters(h->counts);
+  h->format.store(char_format(s));
   LastModem = h->ln->modem_lines();
   try {
     h->thread = std::thread([h] { h->run(); });
@@ -352,7 +377,7 @@ void commport::close() {
   if (h) {
     // What was sent goes out before the line drops.
     long deadline = deadline_of(TimeOutInt);
-    if (h->pending() && !h->broken.load()) drain(deadline, true);
+    if (h->pending() && !h->broken.load()) writeall(deadline, true);
     long q = h->ln->output_queued();
     if (q > 0 && Divisor > 0) {
       long ms = q * 10L * static_cast<long>(Divisor) / 115 + 10;
@@ -383,6 +408,7 @@ void commport::applysettings() {
   s.stopbits = (lcr & 4) ? 2 : 1;
   s.parity = !(lcr & 0x08) ? 0 : (lcr & 0x20) ? ((lcr & 0x10) ? 4 : 3) : ((lcr & 0x10) ? 1 : 2);
   h->ln->configure(s);
+  h->format.store(char_format(s));
 }
 
 void commport::chgsettings(int Parity, int Data, int Stop) {
@@ -690,7 +716,7 @@ commport& commport::operator>>(double& v) {
 
 // ---- sending ---------------------------------------------------------------
 
-bool commport::drain(long deadline, bool all) {
+bool commport::writeall(long deadline, bool all) {
   handler* h = CommInterruptHandler;
   h->fg_writing.store(true);
   bool room = false;
@@ -715,6 +741,25 @@ bool commport::drain(long deadline, bool all) {
   return room;
 }
 
+uint32_t commport::drain() {
+  PendingOut = false;
+  handler* h = CommInterruptHandler;
+  if (!h) return millis();
+  TimeOut = 0;
+  long deadline = deadline_of(TimeOutInt);
+  if (h->pending() && !h->broken.load() && !writeall(deadline, true)) TimeOut = 1;
+  long left = deadline - now_ms();
+  if (!h->ln->drain_output(left > 0 ? static_cast<int>(left) : 0)) TimeOut = 1;
+  uint64_t busy;
+  {
+    std::lock_guard<std::mutex> g(h->wmx);
+    busy = h->busy_ns;
+  }
+  uint64_t now = host::micros() * 1000;
+  if (busy < now) busy = now;
+  return static_cast<uint32_t>((busy + 999999) / 1000000);
+}
+
 void commport::flushout() {
   PendingOut = false;
   handler* h = CommInterruptHandler;
@@ -734,7 +779,7 @@ bool commport::outroom(unsigned t) {
   handler* h = CommInterruptHandler;
   if (t - h->fg_ohead < handler::OutSize) return true;
   h->fg_ohead = h->ohead.load(std::memory_order_acquire);
-  return t - h->fg_ohead < handler::OutSize || drain(deadline_of(TimeOutInt));
+  return t - h->fg_ohead < handler::OutSize || writeall(deadline_of(TimeOutInt));
 }
 
 bool commport::put(char c) {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -142,6 +143,16 @@ public:
   // reaches the line whole.
   void sendrun(const char* p, std::size_t n);
 
+  // Hands everything << collected to the line and waits until a serial
+  // device has sent what it queued, both within the time-out (TimeOut is
+  // set when they did not), and returns the host clock
+  // (millis()) at which the last byte handed to the line can have crossed
+  // it at the port's rate and word format.  Each write moves a "line busy
+  // until" clock on by its bytes' time, so bytes still queued in the device
+  // or a pseudo-terminal are counted.  A wait for the far side's answer is
+  // timed from this moment.  Without a line: millis().
+  uint32_t drain();
+
   // Why the last open failed ("COM1 /dev/ttyS0: permission denied"), or "".
   const std::string& lasterror() const { return LastError; }
   // The name of the line's far end when it has one ("/dev/pts/7").
@@ -160,7 +171,7 @@ private:
   void flushout();              // start writing what << collected
   // Writes until there is room (or, with `all`, until everything is out),
   // up to the deadline.
-  bool drain(long deadline_ms, bool all = false);
+  bool writeall(long deadline_ms, bool all = false);
   void applysettings();
   void report(const std::string& text);
 

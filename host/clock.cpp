@@ -15,10 +15,7 @@ Clock::time_point start_time() {
 const Clock::time_point g_start_taken = start_time();
 }  // namespace
 
-uint32_t millis() {
-  auto d = Clock::now() - start_time();
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
-}
+uint32_t millis() { return static_cast<uint32_t>(host::micros() / 1000); }
 
 void delay(unsigned ms) {
   if (ms == 0) return;
@@ -26,6 +23,11 @@ void delay(unsigned ms) {
 }
 
 namespace host {
+uint64_t micros() {
+  auto d = Clock::now() - start_time();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+}
+
 std::tm local_time() {
   std::time_t now = std::time(nullptr);
   std::tm out{};

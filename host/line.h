@@ -61,6 +61,10 @@ public:
   virtual bool counters(line_counters&) { return false; }
   // Bytes written but not yet gone out of the device.
   virtual long output_queued() { return 0; }
+  // Waits, up to timeout_ms, until what was written has gone out of the
+  // device; false when it had not by then.  Kinds without a device queue
+  // have nothing to wait for.
+  virtual bool drain_output(int /*timeout_ms*/) { return true; }
 
   // The far end's name, where it has one (the pseudo-terminal's path).
   virtual std::string name() const { return {}; }

@@ -67,6 +67,7 @@ std::unique_ptr<line> serialline::open(const std::string& path, const line_setti
   std::unique_ptr<serialline> l(new serialline);
   l->fd_ = fd;
   l->path_ = path;
+  l->settings_ = s;
   l->set_dtr(true);
   l->set_rts(true);
   return l;
@@ -81,7 +82,10 @@ serialline::~serialline() {
   g_dropped[path_] = std::chrono::steady_clock::now();
 }
 
-void serialline::configure(const line_settings& s) { apply_terminal(fd_, s); }
+void serialline::configure(const line_settings& s) {
+  settings_ = s;
+  apply_terminal(fd_, s);
+}
 
 void serialline::modem_bit(int bit, bool on) {
   ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
@@ -113,6 +117,28 @@ bool serialline::counters(line_counters& c) {
   c.overrun = ic.overrun + ic.buf_overrun;
   c.parity = ic.parity;
   c.brk = ic.brk;
+  return true;
+}
+
+// Sleeps for the time the queued bytes take at the rate until the queue is
+// empty, so that a far end that stops reading (a pseudo-terminal given as
+// the device) cannot hold the program; then tcdrain waits out the last
+// characters in the transmitter.
+bool serialline::drain_output(int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const long bits = 1 + settings_.databits + (settings_.parity ? 1 : 0) + settings_.stopbits;
+  const long rate = settings_.rate > 0 ? settings_.rate : 2400;
+  for (;;) {
+    long q = output_queued();
+    if (q <= 0) break;
+    auto now = std::chrono::steady_clock::now();
+    if (now >= end) return false;
+    auto need = std::chrono::microseconds(q * bits * 1000000L / rate + 1000);
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - now);
+    std::this_thread::sleep_for(need < left ? need : left);
+  }
+  while (tcdrain(fd_) != 0 && errno == EINTR) {
+  }
   return true;
 }
 

@@ -17,12 +17,14 @@ public:
   int modem_lines() override;
   bool counters(line_counters& c) override;
   long output_queued() override;
+  bool drain_output(int timeout_ms) override;
   std::string name() const override { return path_; }
 
 private:
   serialline() = default;
   void modem_bit(int bit, bool on);
   std::string path_;
+  line_settings settings_;
 };
 
 }  // namespace host
