@@ -31,6 +31,16 @@ vyx_add_test(xfer_ascii_test
   LIBS vyx_xfer
   TIMEOUT 60)
 
+vyx_add_test(xfer_zframe_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/zframe_test.cpp
+  LIBS vyx_xfer
+  TIMEOUT 60)
+
+vyx_add_test(xfer_zmodem_edge_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/z_send_edge_test.cpp
+  LIBS vyx_xfer
+  TIMEOUT 120)
+
 vyx_add_test(xfer_lrzsz_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/xy_lrzsz_test.cpp
   LIBS vyx_xfer
@@ -46,3 +56,11 @@ vyx_add_test(xfer_hostile_test
   TIMEOUT 120)
 target_compile_definitions(xfer_hostile_test PRIVATE ${_xfer_defs})
 add_dependencies(xfer_hostile_test linesim xfer_peerdelay)
+
+vyx_add_test(xfer_zmodem_lrzsz_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/z_lrzsz_test.cpp
+  LIBS vyx_xfer
+  LABELS interop
+  TIMEOUT 120)
+target_compile_definitions(xfer_zmodem_lrzsz_test PRIVATE ${_xfer_defs})
+add_dependencies(xfer_zmodem_lrzsz_test linesim xfer_peerdelay)

@@ -1,5 +1,5 @@
 # The transfer protocols: check values, the status window and tones, and
-# ASCII, Xmodem and Ymodem in both directions.
+# ASCII, Xmodem, Ymodem and Zmodem in both directions.
 add_library(vyx_xfer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ascii.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crc.cpp
@@ -8,6 +8,8 @@ add_library(vyx_xfer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/recvfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tones.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xysend.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/xyrecv.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/xyrecv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zframe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zsend.cpp)
 target_link_libraries(vyx_xfer PUBLIC vyx_defaults vyx_comm vyx_term vyx_widgets vyx_files
                       vyx_platform)

@@ -158,4 +158,19 @@ struct Far {
   }
 };
 
+#if defined(VYX_PEERDELAY) && defined(VYX_LINESIM)
+// A peer program in `dir`, with its messages kept out of the line and its
+// last bytes given time to leave before it puts its terminal back.
+inline std::string peer(const std::string& dir, const std::string& cmd) {
+  return "cd '" + dir + "' && LD_PRELOAD='" VYX_PEERDELAY "' " + cmd + " 2>>peer.log";
+}
+
+// The same through the line simulator, which relays between our line and
+// the peer's own pseudo-terminal.
+inline std::string through_sim(const std::string& dir, const std::string& sim, const std::string& cmd) {
+  return "cd '" + dir + "' && '" VYX_LINESIM "' " + sim + " -b \"LD_PRELOAD='" VYX_PEERDELAY "' " +
+         cmd + " 2>>peer.log\"";
+}
+#endif
+
 }  // namespace xt

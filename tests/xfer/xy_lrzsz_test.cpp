@@ -13,18 +13,8 @@ namespace {
 
 using xt::TempDir;
 
-// The peer, with its messages kept out of the line and its last bytes given
-// time to leave before it puts its terminal back.
-std::string peer(const std::string& dir, const std::string& cmd) {
-  return "cd '" + dir + "' && LD_PRELOAD='" VYX_PEERDELAY "' " + cmd + " 2>>peer.log";
-}
-
-// The same through the line simulator, which relays between our line and
-// the peer's own pseudo-terminal.
-std::string through_sim(const std::string& dir, const std::string& sim, const std::string& cmd) {
-  return "cd '" + dir + "' && '" VYX_LINESIM "' " + sim + " -b \"LD_PRELOAD='" VYX_PEERDELAY "' " +
-         cmd + " 2>>peer.log\"";
-}
+using xt::peer;
+using xt::through_sim;
 
 DEFAULTS settings(const std::string& ul, const std::string& dl) {
   DEFAULTS d;

@@ -1,0 +1,423 @@
+#include "xfer/zframe.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "comm/commport.h"
+#include "xfer/crc.h"
+
+using namespace zm;
+
+OPTNS Options = {};
+
+void OPTNS::clear() {
+  RcvBufLen = StrmLvl = Use32fcs = EscAll = conversion = management = 0;
+  Attn[0] = 0;
+}
+
+ZHeader ZHeader::at(char tp, char fc, uint32_t pos) {
+  ZHeader h(tp, fc);
+  for (int i = 0; i < 4; ++i) h.data[i] = static_cast<char>((pos >> (8 * i)) & 0xFF);
+  return h;
+}
+
+ZHeader ZHeader::flags(char tp, char fc, int zf0, int zf1, int zf2, int zf3) {
+  ZHeader h(tp, fc);
+  h.data[0] = static_cast<char>(zf3);
+  h.data[1] = static_cast<char>(zf2);
+  h.data[2] = static_cast<char>(zf1);
+  h.data[3] = static_cast<char>(zf0);
+  return h;
+}
+
+uint32_t ZHeader::pos() const { return getpos(data); }
+
+uint32_t getpos(const char* data) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(data[i]);
+  return v;
+}
+
+// ---- escaping ------------------------------------------------------------------
+
+namespace {
+
+unsigned char lastchar = 0;
+
+// How a byte goes out: 0 as it is, 1 escaped, 2 escaped only after '@'.
+struct EscTable {
+  unsigned char kind[256];
+  explicit EscTable(bool all) {
+    for (int c = 0; c < 256; ++c) {
+      unsigned char k = 0;
+      switch (c) {
+        case 0x10: case 0x11: case 0x13: case 0x18: case 0x90: case 0x91: case 0x93:
+          k = 1;
+          break;
+        case 0x0D: case 0x8D:
+          k = 2;
+          break;
+        default:
+          break;
+      }
+      if (all && (c & 0x60) == 0) k = 1;
+      kind[c] = k;
+    }
+  }
+};
+const EscTable kPlain(false);
+const EscTable kAll(true);
+
+// Appends the line form of one byte at `out`; returns how many bytes.
+inline std::size_t encode(unsigned char c, const unsigned char* kind, char* out) {
+  unsigned char k = kind[c];
+  if (k == 0 || (k == 2 && (lastchar & 0x7F) != 0x40)) {
+    out[0] = static_cast<char>(c);
+    lastchar = c;
+    return 1;
+  }
+  out[0] = ZDLE;
+  out[1] = static_cast<char>(c ^ 0x40);
+  lastchar = static_cast<unsigned char>(c ^ 0x40);
+  return 2;
+}
+
+const unsigned char* esctable() { return Options.EscAll ? kAll.kind : kPlain.kind; }
+
+// Builds one piece of output and hands it to the port as one run.
+struct Out {
+  char buf[2 * 1024 + 64];
+  std::size_t n = 0;
+  const unsigned char* kind = esctable();
+  void raw(char c) { buf[n++] = c; }
+  void enc(char c) { n += encode(static_cast<unsigned char>(c), kind, buf + n); }
+  void send(commport& COMM) {
+    if (n) COMM.sendrun(buf, n);
+    n = 0;
+  }
+};
+
+unsigned crc16of(const char* p, std::size_t n, unsigned crc = 0) {
+  for (std::size_t i = 0; i < n; ++i) crc = UpdateCRC(crc, static_cast<unsigned char>(p[i]));
+  return crc;
+}
+
+unsigned long crc32of(const char* p, std::size_t n, unsigned long crc = 0xFFFFFFFFUL) {
+  for (std::size_t i = 0; i < n; ++i) crc = UpdateCrc32(static_cast<unsigned char>(p[i]), crc);
+  return crc;
+}
+
+}  // namespace
+
+void zreset_encoder() { lastchar = 0; }
+
+void Sencode(commport& COMM, char src) {
+  char b[2];
+  std::size_t n = encode(static_cast<unsigned char>(src), esctable(), b);
+  for (std::size_t i = 0; i < n; ++i) COMM << b[i];
+}
+
+int Rdecode(commport& COMM) {
+  const bool all = Options.EscAll != 0;
+  char b = 0;
+  for (;;) {
+    COMM >> b;
+    if (COMM.TimeOut) return 0;
+    unsigned char c = static_cast<unsigned char>(b);
+    if (c & 0x60) return c;
+    if ((c & 0x7F) == XON || (c & 0x7F) == XOFF) continue;
+    if (c == static_cast<unsigned char>(ZDLE)) break;
+    if (all) continue;
+    return c;
+  }
+  for (;;) {
+    COMM >> b;
+    if (COMM.TimeOut) return 0;
+    unsigned char c = static_cast<unsigned char>(b);
+    if ((c & 0x60) == 0 && ((c & 0x7F) == XON || (c & 0x7F) == XOFF || all)) continue;
+    switch (c) {
+      case ZCRCE: case ZCRCG: case ZCRCQ: case ZCRCW:
+        return 0x100 | c;
+      case ZRUB0:
+        return 0x7F;
+      case ZRUB1:
+        return 0xFF;
+      default:
+        return c ^ 0x40;
+    }
+  }
+}
+
+// ---- hexadecimal -------------------------------------------------------------------
+
+char* tohex(int x) {
+  static char HexByte[5];
+  std::snprintf(HexByte, sizeof HexByte, "%x%x", (x >> 4) & 0xF, x & 0xF);
+  return HexByte;
+}
+
+namespace {
+int hexval(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+}  // namespace
+
+bool ishexpair(const char* S) { return hexval(S[0]) >= 0 && hexval(S[1]) >= 0; }
+
+char frhex(const char* S) {
+  int hi = hexval(S[0]), lo = hexval(S[1]);
+  if (hi < 0) hi = 0;
+  if (lo < 0) lo = 0;
+  return static_cast<char>((hi << 4) | lo);
+}
+
+// ---- headers -----------------------------------------------------------------------
+
+void szhdr(commport& COMM, const ZHeader& hdr) {
+  switch (hdr.HB32) {
+    case ZBIN: szbhdr(COMM, hdr); break;
+    case ZHEX: szhhdr(COMM, hdr); break;
+    case ZBIN32: szb32hdr(COMM, hdr); break;
+    default: break;
+  }
+}
+
+void szhhdr(commport& COMM, const ZHeader& hdr) {
+  char body[5] = {hdr.type, hdr.data[0], hdr.data[1], hdr.data[2], hdr.data[3]};
+  unsigned crc = crc16of(body, 5);
+  crc = UpdateCRC(UpdateCRC(crc, 0), 0);
+  Out o;
+  o.raw(ZPAD);
+  o.raw(ZDLE);
+  o.raw(ZHEX);
+  auto hex = [&o](int v) {
+    const char* h = tohex(v);
+    o.raw(h[0]);
+    o.raw(h[1]);
+  };
+  for (char c : body) hex(static_cast<unsigned char>(c));
+  hex(static_cast<int>((crc >> 8) & 0xFF));
+  hex(static_cast<int>(crc & 0xFF));
+  o.raw(0x0D);
+  o.raw(static_cast<char>(0x8A));
+  o.raw(XON);
+  o.send(COMM);
+}
+
+void szbhdr(commport& COMM, const ZHeader& hdr) {
+  char body[5] = {hdr.type, hdr.data[0], hdr.data[1], hdr.data[2], hdr.data[3]};
+  unsigned crc = crc16of(body, 5);
+  crc = UpdateCRC(UpdateCRC(crc, 0), 0);
+  Out o;
+  o.raw(ZPAD);
+  o.raw(ZDLE);
+  o.enc(ZBIN);
+  for (char c : body) o.enc(c);
+  o.enc(static_cast<char>((crc >> 8) & 0xFF));
+  o.enc(static_cast<char>(crc & 0xFF));
+  o.send(COMM);
+}
+
+void szb32hdr(commport& COMM, const ZHeader& hdr) {
+  char body[5] = {hdr.type, hdr.data[0], hdr.data[1], hdr.data[2], hdr.data[3]};
+  unsigned long crc = ~crc32of(body, 5) & 0xFFFFFFFFUL;
+  Out o;
+  o.raw(ZPAD);
+  o.raw(ZDLE);
+  o.enc(ZBIN32);
+  for (char c : body) o.enc(c);
+  for (int i = 0; i < 4; ++i) o.enc(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  o.send(COMM);
+}
+
+namespace {
+
+// One byte of a header through Rdecode; false on a time-out or a frame end.
+bool hdrbyte(commport& COMM, char& out) {
+  int v = Rdecode(COMM);
+  if (COMM.TimeOut || v > 0xFF) return false;
+  out = static_cast<char>(v);
+  return true;
+}
+
+int getzhhdr(commport& COMM, ZHeader& hdr) {
+  char t[15] = {};
+  int n = 0;
+  while (n < 14) {
+    char c = 0;
+    COMM >> c;
+    if (COMM.TimeOut) break;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == static_cast<char>(0x8A) ||
+        c == static_cast<char>(0x8D))
+      break;
+    t[n++] = c;
+  }
+  if (n < 14) return GARBLED;
+  for (int i = 0; i < 14; i += 2)
+    if (!ishexpair(t + i)) return GARBLED;
+  char body[7];
+  for (int i = 0; i < 7; ++i) body[i] = frhex(t + 2 * i);
+  if (static_cast<unsigned char>(body[0]) > ZMAXTYPE) return GARBLED;
+  if (crc16of(body, 7) != 0) return GARBLED;
+  // The line end; and the XON after it when it is already there (ZACK and
+  // ZFIN often come without one, and nothing waits for it).
+  char c = 0;
+  COMM >> c;
+  if (!COMM.TimeOut && (c == 0x0D || c == static_cast<char>(0x8D))) {
+    COMM >> c;
+  }
+  if (!COMM.bufferempty() && (COMM.peek() & 0x7F) == XON) COMM >> c;
+  hdr.HB32 = ZHEX;
+  hdr.type = body[0];
+  std::memcpy(hdr.data, body + 1, 4);
+  return static_cast<unsigned char>(hdr.type);
+}
+
+int getzbhdr(commport& COMM, ZHeader& hdr) {
+  char body[7];
+  for (char& b : body)
+    if (!hdrbyte(COMM, b)) return GARBLED;
+  if (static_cast<unsigned char>(body[0]) > ZMAXTYPE) return GARBLED;
+  if (crc16of(body, 7) != 0) return GARBLED;
+  hdr.HB32 = ZBIN;
+  hdr.type = body[0];
+  std::memcpy(hdr.data, body + 1, 4);
+  return static_cast<unsigned char>(hdr.type);
+}
+
+int getzb32hdr(commport& COMM, ZHeader& hdr) {
+  char body[9];
+  for (char& b : body)
+    if (!hdrbyte(COMM, b)) return GARBLED;
+  if (static_cast<unsigned char>(body[0]) > ZMAXTYPE) return GARBLED;
+  unsigned long crc = ~crc32of(body, 5) & 0xFFFFFFFFUL;
+  if (getpos(body + 5) != crc) return GARBLED;
+  hdr.HB32 = ZBIN32;
+  hdr.type = body[0];
+  std::memcpy(hdr.data, body + 1, 4);
+  return static_cast<unsigned char>(hdr.type);
+}
+
+}  // namespace
+
+int getzhdr(commport& COMM, ZHeader& hdr) {
+  hdr.type = static_cast<char>(0xFF);
+  std::memset(hdr.data, 0, sizeof hdr.data);
+  char c = 0;
+  long skipped = 0;
+  for (;;) {
+    COMM >> c;
+    if (COMM.TimeOut) {
+      hdr.type = static_cast<char>(0xFE);
+      return TIMEDOUT;
+    }
+    if (c == ZPAD) {
+      char n = COMM.peek();
+      if (COMM.TimeOut) {
+        hdr.type = static_cast<char>(0xFE);
+        return TIMEDOUT;
+      }
+      if (n == ZDLE) break;
+    }
+    if (++skipped >= kHeaderSearchMax) return GARBLED;
+  }
+  COMM >> c;  // the ZDLE
+  char fmt = 0;
+  COMM >> fmt;
+  if (COMM.TimeOut) return GARBLED;
+  int r = GARBLED;
+  if (fmt == ZBIN)
+    r = getzbhdr(COMM, hdr);
+  else if (fmt == ZHEX)
+    r = getzhhdr(COMM, hdr);
+  else if (fmt == ZBIN32)
+    r = getzb32hdr(COMM, hdr);
+  if (r < 0) {
+    hdr.type = static_cast<char>(0xFF);
+    std::memset(hdr.data, 0, sizeof hdr.data);
+  }
+  return r;
+}
+
+// ---- data subpackets ---------------------------------------------------------------
+
+void szdata(commport& COMM, int len, const char* data, int frameend, int use32bit) {
+  if (len < 0) len = 0;
+  if (len > 1024) len = 1024;
+  Out o;
+  for (int i = 0; i < len; ++i) o.enc(data[i]);
+  o.raw(ZDLE);
+  o.raw(static_cast<char>(frameend));
+  char fe = static_cast<char>(frameend);
+  if (use32bit) {
+    unsigned long crc = crc32of(data, static_cast<std::size_t>(len));
+    crc = ~UpdateCrc32(static_cast<unsigned char>(fe), crc) & 0xFFFFFFFFUL;
+    for (int i = 0; i < 4; ++i) o.enc(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  } else {
+    unsigned crc = crc16of(data, static_cast<std::size_t>(len));
+    crc = UpdateCRC(crc, static_cast<unsigned char>(fe));
+    crc = UpdateCRC(UpdateCRC(crc, 0), 0);
+    o.enc(static_cast<char>((crc >> 8) & 0xFF));
+    o.enc(static_cast<char>(crc & 0xFF));
+  }
+  if (frameend == ZCRCW) o.raw(XON);
+  o.send(COMM);
+}
+
+int getzdata(commport& COMM, int& len, char* Data, int use32bit) {
+  len = 0;
+  int n = 0;
+  int end = 0;
+  for (;;) {
+    int v = Rdecode(COMM);
+    if (COMM.TimeOut) return 0;
+    if (v > 0xFF) {
+      end = v & 0xFF;
+      break;
+    }
+    if (n == 1024) return 0;
+    Data[n++] = static_cast<char>(v);
+  }
+  char chk[4];
+  int need = use32bit ? 4 : 2;
+  for (int i = 0; i < need; ++i) {
+    int v = Rdecode(COMM);
+    if (COMM.TimeOut || v > 0xFF) return 0;
+    chk[i] = static_cast<char>(v);
+  }
+  if (use32bit) {
+    unsigned long crc = crc32of(Data, static_cast<std::size_t>(n));
+    crc = ~UpdateCrc32(static_cast<unsigned char>(end), crc) & 0xFFFFFFFFUL;
+    if (getpos(chk) != crc) return 0;
+  } else {
+    unsigned crc = crc16of(Data, static_cast<std::size_t>(n));
+    crc = UpdateCRC(crc, static_cast<unsigned char>(end));
+    crc = crc16of(chk, 2, crc);
+    if (crc != 0) return 0;
+  }
+  len = n;
+  return end;
+}
+
+// ---- file CRC ----------------------------------------------------------------------
+
+uint32_t calccrc(const char* Filename, uint32_t len) {
+  std::FILE* f = std::fopen(Filename, "rb");
+  if (!f) return 0xFFFFFFFFu;
+  unsigned long crc = 0xFFFFFFFFUL;
+  char buf[65536];
+  uint32_t left = len;
+  while (left > 0) {
+    std::size_t want = left < sizeof buf ? left : sizeof buf;
+    std::size_t got = std::fread(buf, 1, want, f);
+    if (got == 0) break;
+    crc = crc32of(buf, got, crc);
+    left -= static_cast<uint32_t>(got);
+  }
+  std::fclose(f);
+  return static_cast<uint32_t>(~crc & 0xFFFFFFFFUL);
+}
+
+uint32_t calccrc(const char* Filename) { return calccrc(Filename, 0xFFFFFFFFu); }
