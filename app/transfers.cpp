@@ -7,6 +7,7 @@
 #include "xfer/ascii.h"
 #include "xfer/xyrecv.h"
 #include "xfer/xysend.h"
+#include "xfer/zsend.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void send_protocol(int prot, commport& COMM, textplane& MainWind, DEFAULTS& CurS
       SendY(COMM, CurStat);
       break;
     case PROT_ZMODEM:
-      not_there_yet(MainWind, "Sending with Zmodem");
+      sndzmodem(COMM, CurStat);
       break;
     default:
       break;

@@ -19,8 +19,6 @@ namespace {
 
 unsigned long g_sender_ended = 0;
 
-std::string dir_field(const char (&f)[kPathSize]) { return std::string(f, strnlen(f, kPathSize)); }
-
 // The capabilities a receiver announces in its ZRINIT.
 void takecaps(const ZHeader& h) {
   Options.Use32fcs = 0;
@@ -72,7 +70,7 @@ int sndzmodem(commport& COMM, DEFAULTS& CurrStat, const std::string& name, int* 
     g_sender_ended = millis();
     return 0;
   }
-  std::string path = xfer::just_name(name) ? xfer::join_path(dir_field(CurrStat.ULPath), name) : name;
+  std::string path = xfer::just_name(name) ? xfer::join_path(path_field(CurrStat.ULPath), name) : name;
   std::vector<std::string> files = xfer::match_files(path);
   int every = 1;
   for (const std::string& f : files) {

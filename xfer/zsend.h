@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/defaults.h"
+#include "comm/defaults.h"
 
 class commport;
 class FlTrStat;

@@ -45,7 +45,7 @@ TEST(Dispatch, EachProtocolReachesItsEntryPoint) {
       {true, PROT_XMODEM1K, "Send what file?", ""},
       {true, PROT_YMODEM, "Send what file?", ""},
       {true, PROT_YMODEMG, "Send what file?", ""},
-      {true, PROT_ZMODEM, "", "Sending with Zmodem is not available yet."},
+      {true, PROT_ZMODEM, "Send what file?", ""},
       {true, 8, "", ""},
       {false, PROT_NONE, "", ""},
       {false, PROT_ASCII, "Save to what file?", ""},
