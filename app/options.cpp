@@ -36,6 +36,9 @@ Options parse_options(int argc, const char* const* argv) {
       } else if (starts_with(a, "--com") && a[5] >= '1' && a[5] <= '4' && a[6] == '=') {
         o.com[a[5] - '1'] = a + 7;
         if (o.com[a[5] - '1'].empty()) o.error = std::string("empty line in ") + a;
+      } else if (starts_with(a, "--modem-aliases=")) {
+        o.modem_aliases = a + std::strlen("--modem-aliases=");
+        if (o.modem_aliases.empty()) o.error = "empty --modem-aliases=";
       } else if (starts_with(a, "--script=")) {
         o.script = a + std::strlen("--script=");
         if (o.script.empty()) o.error = "empty --script=";
@@ -72,7 +75,10 @@ std::string help_text(const char* argv0) {
          "  PORT             1 to 4: use COM1..COM4 for this run; ? shows the usage\n"
          "  --com1=LINE ... --com4=LINE\n"
          "                   the line behind a port: a serial device path, pty,\n"
-         "                   exec:COMMAND or tcp:HOST:PORT\n"
+         "                   exec:COMMAND, tcp:HOST:PORT or modem: (a built-in modem\n"
+         "                   that dials TCP hosts: ATDT host:port)\n"
+         "  --modem-aliases=FILE\n"
+         "                   numbers for the built-in modem: lines NUMBER HOST[:PORT]\n"
          "  --headless       run without a window\n"
          "  --script=FILE    drive the program from a script file\n"
          "  --ems-pages=N    size of the expanded-memory store in 16 KB pages\n"

@@ -14,6 +14,7 @@ struct Options {
   int ems_pages = -1;      // -1: the default store size
   std::string com[4];      // lines of COM1..COM4; empty: the default
   std::string script;
+  std::string modem_aliases;  // the built-in modem's alias file; empty: none
   std::string error;       // a malformed option; the program stops with it
 };
 

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 
 #include "comm/defaults.h"
@@ -10,6 +11,7 @@
 #include "app/mainmenus.h"
 #include "app/options.h"
 #include "comm/commport.h"
+#include "comm/modemline.h"
 #include "comm/portlines.h"
 #include "ems/emmlib.h"
 #include "gui/gmouse.h"
@@ -101,6 +103,12 @@ int vyxterm_main(int argc, char** argv) {
 
   for (int i = 0; i < 4; ++i)
     if (!opt.com[i].empty()) set_port_line(i + 1, opt.com[i]);
+  if (!opt.modem_aliases.empty()) {
+    set_modem_aliases(opt.modem_aliases);
+    if (!std::ifstream(opt.modem_aliases))
+      std::cerr << argv[0] << ": modem aliases " << opt.modem_aliases
+                << ": cannot be read; numbers will not be found" << std::endl;
+  }
   commport COMM(CurStat.Port, CurStat.Baud, CurStat.Parity, CurStat.DataB, CurStat.StopB);
   // The port itself tells once why its line did not open, and the name of a
   // new pseudo-terminal.

@@ -3,5 +3,8 @@ add_library(vyx_defaults STATIC ${CMAKE_CURRENT_LIST_DIR}/defaults.cpp)
 
 add_library(vyx_comm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/commport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/portlines.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/portlines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hayesmodem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/telnet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modemline.cpp)
 target_link_libraries(vyx_comm PUBLIC vyx_defaults vyx_lines vyx_platform Threads::Threads)

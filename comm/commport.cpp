@@ -346,7 +346,7 @@ void commport::initcustom(int Port, int Baud, int Parity, int DATA, int STOP, un
   s.parity = !(lcr & 0x08) ? 0 : (lcr & 0x20) ? ((lcr & 0x10) ? 4 : 3) : ((lcr & 0x10) ? 1 : 2);
 
   std::string why;
-  std::unique_ptr<host::line> ln = host::line::open(where, s, why);
+  std::unique_ptr<host::line> ln = open_port_line(where, s, why);
   if (!ln) {
     report(com + " " + where + ": " + why);
     return;

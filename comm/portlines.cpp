@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "comm/modemline.h"
+#include "host/line.h"
+
 namespace {
 std::mutex g_mx;
 std::string g_lines[4] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
@@ -17,4 +20,10 @@ std::string port_line(int port) {
   if (port < 1 || port > 4) port = 1;
   std::lock_guard<std::mutex> g(g_mx);
   return g_lines[port - 1];
+}
+
+std::unique_ptr<host::line> open_port_line(const std::string& name, const host::line_settings& s,
+                                           std::string& error) {
+  if (name.rfind("modem:", 0) == 0) return open_modem_line(name.substr(6), error);
+  return host::line::open(name, s, error);
 }

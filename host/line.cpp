@@ -84,6 +84,38 @@ int line::wait(bool want_in, bool want_out, int wakefd, int timeout_ms) {
   return out;
 }
 
+int line::wait_lines(line* const* lines, const int* want, int* got, int n, int wakefd,
+                     int timeout_ms) {
+  constexpr int kMax = 8;
+  pollfd p[kMax + 1];
+  int which[kMax + 1];
+  int np = 0;
+  for (int i = 0; i < n && i < kMax; ++i) {
+    got[i] = 0;
+    short ev = 0;
+    if (want[i] & W_IN) ev |= POLLIN;
+    if (want[i] & W_OUT) ev |= POLLOUT;
+    if (!lines[i] || lines[i]->fd_ < 0 || !ev) continue;
+    which[np] = i;
+    p[np++] = {lines[i]->fd_, ev, 0};
+  }
+  int wi = -1;
+  if (wakefd >= 0) {
+    wi = np;
+    p[np++] = {wakefd, POLLIN, 0};
+  }
+  int r = ::poll(p, static_cast<nfds_t>(np), timeout_ms);
+  if (r <= 0) return 0;
+  for (int k = 0; k < np; ++k) {
+    if (k == wi) continue;
+    int i = which[k];
+    short re = p[k].revents;
+    if ((want[i] & W_IN) && (re & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) got[i] |= W_IN;
+    if ((want[i] & W_OUT) && (re & (POLLOUT | POLLERR | POLLHUP | POLLNVAL))) got[i] |= W_OUT;
+  }
+  return (wi >= 0 && (p[wi].revents & POLLIN)) ? W_WAKE : 0;
+}
+
 int line::modem_lines() {
   return down() ? (MS_CTS | MS_DSR) : (MS_CTS | MS_DSR | MS_CD);
 }

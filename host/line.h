@@ -51,6 +51,12 @@ public:
   enum { W_IN = 1, W_OUT = 2, W_WAKE = 4 };
   int wait(bool want_in, bool want_out, int wakefd, int timeout_ms);
 
+  // The same over several lines at once: want[i] and got[i] hold W_IN and
+  // W_OUT for lines[i] (a null line is skipped).  Result: W_WAKE when woken,
+  // else 0; got[] says which lines are ready.
+  static int wait_lines(line* const* lines, const int* want, int* got, int n, int wakefd,
+                        int timeout_ms);
+
   virtual void configure(const line_settings&) {}
   virtual void set_dtr(bool) {}
   virtual void set_rts(bool) {}

@@ -48,8 +48,10 @@ int connect_one(const addrinfo* a, int& err) {
 }
 }  // namespace
 
-std::unique_ptr<line> tcpline::open(const std::string& hostport, std::string& error) {
-  std::string host, port;
+bool tcpline::split(const std::string& hostport, std::string& host, std::string& port,
+                    std::string& error) {
+  host.clear();
+  port.clear();
   if (!hostport.empty() && hostport[0] == '[') {
     auto close = hostport.find(']');
     if (close != std::string::npos && close + 1 < hostport.size() && hostport[close + 1] == ':') {
@@ -65,7 +67,7 @@ std::unique_ptr<line> tcpline::open(const std::string& hostport, std::string& er
   }
   if (host.empty() || port.empty()) {
     error = "expected tcp:HOST:PORT";
-    return nullptr;
+    return false;
   }
   // The resolver takes a number beyond 65535 modulo 65536 and would connect
   // somewhere else; a name (telnet) it looks up itself.
@@ -73,9 +75,15 @@ std::unique_ptr<line> tcpline::open(const std::string& hostport, std::string& er
     size_t digits = port.find_first_not_of('0');
     if (digits == std::string::npos || port.size() - digits > 5 || std::stol(port) > 65535) {
       error = "port " + port + " is out of range (1 to 65535)";
-      return nullptr;
+      return false;
     }
   }
+  return true;
+}
+
+std::unique_ptr<line> tcpline::open(const std::string& hostport, std::string& error) {
+  std::string host, port;
+  if (!split(hostport, host, port, error)) return nullptr;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -113,6 +121,102 @@ long tcpline::write(const void* buf, std::size_t n) {
   if (r > 0) return r;
   if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
   return -1;
+}
+
+}  // namespace host
+
+namespace host {
+
+namespace {
+tcpline::dialstate state_of(int err) {
+  switch (err) {
+    case 0: return tcpline::CONNECTED;
+    case ECONNREFUSED: return tcpline::REFUSED;
+    case ETIMEDOUT: return tcpline::TIMEDOUT;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case EHOSTDOWN: return tcpline::UNREACHABLE;
+    default: return tcpline::FAILED;
+  }
+}
+}  // namespace
+
+std::unique_ptr<tcpline> tcpline::start(const std::string& host, const std::string& port,
+                                        std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* res = nullptr;
+  int g = getaddrinfo(host.c_str(), port.c_str(), &hints, &res);
+  if (g != 0) {
+    std::string why = g == EAI_SYSTEM ? reason(errno) : gai_strerror(g);
+    if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+    error = "cannot find " + host + ": " + why;
+    return nullptr;
+  }
+  std::unique_ptr<tcpline> l(new tcpline);
+  for (addrinfo* a = res; a; a = a->ai_next) {
+    l->addrs_.emplace_back(reinterpret_cast<const char*>(a->ai_addr), a->ai_addrlen);
+    l->families_.push_back(a->ai_family);
+  }
+  freeaddrinfo(res);
+  l->name_ = host + ":" + port;
+  l->failure_ = "no address";
+  l->last_ = FAILED;
+  l->next_address();  // a failure at once shows in progress()
+  return l;
+}
+
+// A refusal by any address of the host is what the whole attempt reports.
+void tcpline::failed(int err) {
+  if (final_ == REFUSED) return;
+  final_ = state_of(err);
+  failure_ = reason(err);
+}
+
+// Begins connecting to the next address; false when none is left.
+bool tcpline::next_address() {
+  while (tried_ < addrs_.size()) {
+    const std::string& a = addrs_[tried_];
+    int fam = families_[tried_];
+    ++tried_;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = ::socket(fam, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) {
+      failed(errno);
+      continue;
+    }
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(a.data()),
+                  static_cast<socklen_t>(a.size())) == 0 || errno == EINPROGRESS) {
+      last_ = PENDING;
+      return true;
+    }
+    failed(errno);
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  last_ = final_;
+  return false;
+}
+
+tcpline::dialstate tcpline::progress() {
+  if (fd_ < 0) return last_;
+  if (last_ == CONNECTED) return CONNECTED;
+  pollfd p{fd_, POLLOUT, 0};
+  if (::poll(&p, 1, 0) <= 0) return PENDING;
+  int soerr = 0;
+  socklen_t len = sizeof soerr;
+  if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &soerr, &len) != 0) soerr = errno;
+  if (soerr == 0) {
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    last_ = CONNECTED;
+    return CONNECTED;
+  }
+  failed(soerr);
+  if (next_address()) return PENDING;
+  return last_;
 }
 
 }  // namespace host

@@ -12,3 +12,7 @@ target_compile_definitions(comm_test PRIVATE VYX_COMM_PROBE="$<TARGET_FILE:comm_
 vyx_add_test(comm_interop_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/comm/interop_test.cpp
   LIBS vyx_comm LABELS interop TIMEOUT 60)
+
+vyx_add_test(comm_modem_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/comm/modem_test.cpp
+  LIBS vyx_comm TIMEOUT 120)
