@@ -8,6 +8,8 @@ target_link_libraries(vyx_appcore PUBLIC vyx_defaults)
 add_library(vyx_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainloop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paster.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wintitle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dosshell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfers.cpp)
 target_link_libraries(vyx_app PUBLIC vyx_appcore vyx_xfer vyx_logo vyx_mainmenus vyx_menus vyx_widgets

@@ -1,19 +1,25 @@
 #include "app/mainloop.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
 #include "app/dosshell.h"
 #include "app/keytable.h"
 #include "app/mainmenus.h"
+#include "app/wintitle.h"
 #include "comm/commport.h"
+#include "comm/portlines.h"
 #include "gui/gmouse.h"
 #include "gui/keyboard.h"
 #include "gui/menubar.h"
 #include "gui/screen.h"
 #include "gui/statbar.h"
 #include "host/clock.h"
+#include "host/display.h"
+#include "host/input.h"
+#include "host/keytrans.h"
 #include "host/events.h"
 #include "term/textplane.h"
 
@@ -46,7 +52,10 @@ int mainloop::run() {
       Status = st;
       break;
     }
-    if (!pass()) host::wait_activity(seen, kIdleWaitMs);
+    if (pass()) continue;
+    int wait = kIdleWaitMs;
+    if (Paste.active()) wait = std::min(wait, Paste.wait_ms(millis()));
+    host::wait_activity(seen, wait);
   }
   return Status;
 }
@@ -68,12 +77,27 @@ bool mainloop::pass() {
   if (keyhit() && !(MainMenu && MainMenu->htkypressed())) {
     InInt = getkey();
     busy = true;
+    if (InInt == ESC && Paste.active()) {
+      Paste.cancel();  // Esc stops a paste still going out
+      return true;
+    }
     int cmd = commandforkey(InInt);
     if (cmd != CMD_NONE) {
       command(cmd);
       return true;  // a hot key ends the pass
     }
     sendmacro(InInt);
+  }
+
+  // Pastes from the clipboard or a script, and what of them is due now.
+  std::string pasted;
+  while (host::take_paste(&pasted)) Paste.add(paste_bytes(pasted, CurStat.Term == 2, CurStat.OLft == 1));
+  if (Paste.active()) {
+    std::string out = Paste.take(millis());
+    if (!out.empty()) {
+      sendtext(out);
+      busy = true;
+    }
   }
 
   // 4: what the port has received, byte by byte through the detectors.
@@ -92,8 +116,18 @@ bool mainloop::pass() {
 void mainloop::sendmacro(int code) {
   std::string Outs = expand_macro(code, CurStat.OLft == 1);
   if (Outs.empty()) return;
-  COMM << Outs;
-  if (CurStat.Duplex == 1) MainWind.write(Outs.data(), Outs.size());
+  if (CurStat.Term == 2 && code >= 0x80 && code < 0x100) {
+    // A typed character of the upper half goes to a VT100 line as UTF-8.
+    std::string utf8;
+    for (char ch : Outs) host::append_utf8(host::unicode_of_cp437(static_cast<unsigned char>(ch)), &utf8);
+    Outs.swap(utf8);
+  }
+  sendtext(Outs);
+}
+
+void mainloop::sendtext(const std::string& s) {
+  COMM << s;
+  if (CurStat.Duplex == 1) MainWind.write(s.data(), s.size());
 }
 
 void mainloop::flushrun() {
@@ -145,6 +179,7 @@ void mainloop::received(char c) {
 }
 
 void mainloop::reloadstatus() {
+  retitle();
   if (!StatPnl) return;
   StatPnl->setparms(CurStat.Parity, CurStat.DataB, CurStat.StopB);
   StatPnl->setbaud(static_cast<unsigned>(CurStat.Baud));
@@ -153,6 +188,19 @@ void mainloop::reloadstatus() {
   StatPnl->setlfi(CurStat.ILft);
   StatPnl->setlfo(CurStat.OLft);
   StatPnl->show();
+}
+
+void mainloop::retitle() {
+  TitleLine t;
+  t.port = CurStat.Port >= 1 && CurStat.Port <= 4 ? CurStat.Port : 1;
+  t.line = port_line(t.port);
+  if (t.line == "pty") t.far_end = COMM.linename();
+  t.open = COMM.Active != 0;
+  t.baud = CurStat.Baud;
+  t.parity = CurStat.Parity;
+  t.data = CurStat.DataB;
+  t.stop = CurStat.StopB;
+  host::display_set_title(window_title(t));
 }
 
 void mainloop::hangup() {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/paster.h"
 #include "comm/defaults.h"
 
 class commport;
@@ -40,6 +41,9 @@ class mainloop {
   void received(char c);
   void flushrun();
   void reloadstatus();               // every status-bar field from CurStat, then show
+  void retitle();                    // the window's title from the port and CurStat
+  // Bytes typed or pasted, for the line (and the window in half duplex).
+  void sendtext(const std::string& s);
   void hangup();
   void shell();
   void saveconfig();
@@ -63,6 +67,7 @@ class mainloop {
   int Rzsc = 0;
   int Status = 0;
 
+  paster Paste;       // a paste on its way out
   void show(char c);  // a byte for the window, drawn with the run
   char Run[kRunBytes];
   int RunLen = 0;

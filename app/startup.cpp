@@ -170,6 +170,7 @@ int vyxterm_main(int argc, char** argv) {
   COMM << "ATZ\r\n";
 
   mainloop loop(COMM, MainWind, &MainMenu, &StatPnl, CurStat, TmpStat);
+  loop.retitle();
   int status = loop.run();
 
   // Shutdown.

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/events.h"
+#include "host/fitscale.h"
 #include "host/graphics.h"
 #include "host/input.h"
 #include "host/keytrans.h"
@@ -40,6 +42,26 @@ std::atomic<bool> g_open{false};
 std::atomic<unsigned long> g_frames{0};
 bool g_running = false;   // g_thread is joinable; program thread only
 thread_local bool t_window_thread = false;
+
+// The title, set by the program, shown by the window thread.
+std::mutex g_title_mutex;
+std::string g_title = "VyxTerm";
+std::atomic<uint64_t> g_title_serial{1};
+std::string current_title() {
+  std::lock_guard<std::mutex> lk(g_title_mutex);
+  return g_title;
+}
+uint64_t title_serial() { return g_title_serial.load(); }
+
+// The clipboard's text as a paste (window thread: the clipboard is SDL's).
+void paste_clipboard() {
+  if (!SDL_HasClipboardText()) return;
+  char* t = SDL_GetClipboardText();
+  if (t) {
+    push_paste(t);
+    SDL_free(t);
+  }
+}
 
 class Window {
  public:
@@ -67,12 +89,16 @@ class Window {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 20)
       frame_ms_ = 1000 / mode.refresh_rate;
-    win_ = SDL_CreateWindow("VyxTerm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            gfx::kWidth * scale_, gfx::kHeight * scale_, 0);
+    win_ = SDL_CreateWindow(current_title().c_str(), SDL_WINDOWPOS_CENTERED,
+                            SDL_WINDOWPOS_CENTERED, gfx::kWidth * scale_, gfx::kHeight * scale_,
+                            SDL_WINDOW_RESIZABLE);
     if (!win_ || !SDL_GetWindowSurface(win_)) {
       close_locked();
       return false;
     }
+    SDL_SetWindowMinimumSize(win_, gfx::kWidth / 4, gfx::kHeight / 4);
+    relayout();
+    title_seen_ = title_serial();
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     return true;
@@ -110,8 +136,11 @@ class Window {
       if (w != warp_seen_) {
         warp_seen_ = w;
         PointerState ps = pointer_state();   // not a read by the program
-        SDL_WarpMouseInWindow(win_, ps.x * scale_ + scale_ / 2, ps.y * scale_ + scale_ / 2);
+        int wx, wy;
+        surface_to_window(fit_, gfx::kWidth, gfx::kHeight, ps.x, ps.y, &wx, &wy);
+        SDL_WarpMouseInWindow(win_, wx, wy);
       }
+      apply_title();
       uint64_t g = gfx::generation(), p = pointer_serial();
       if (g == gen_seen_ && p == ptr_seen_ && !dirty_) continue;
       auto now = std::chrono::steady_clock::now();
@@ -132,6 +161,25 @@ class Window {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
+  // Takes the window's size again: the picture's place, the scaling taps,
+  // and black margins around it; the next frame is drawn whole.
+  void relayout() {
+    SDL_Surface* surf = SDL_GetWindowSurface(win_);
+    if (!surf) return;
+    fit_ = fit_picture(gfx::kWidth, gfx::kHeight, surf->w, surf->h);
+    if (!fit_.whole) {
+      xt_ = axis_taps(gfx::kWidth, fit_.pic_w);
+      yt_ = axis_taps(gfx::kHeight, fit_.pic_h);
+    }
+    if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);
+    SDL_FillRect(surf, nullptr, SDL_MapRGB(surf->format, 0, 0, 0));
+    if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
+    // Shown with the next frame, which is drawn whole: updating the window
+    // here, before it is mapped, holds up the first input events.
+    cleared_ = true;
+    dirty_ = true;
+  }
+
   // Shows what changed since the last frame (everything when `full`): only
   // that box is converted, scaled and sent to the window.
   void present(bool full) {
@@ -144,24 +192,28 @@ class Window {
     if (!full && !changed_box(cur_.data(), prev_.data(), gfx::kWidth, gfx::kHeight, &b)) return;
     SDL_Surface* surf = SDL_GetWindowSurface(win_);
     if (!surf) return;
-    const int s = scale_;
-    int bw = (b.x1 - b.x0 + 1) * s, bh = (b.y1 - b.y0 + 1) * s;
-    int dx = b.x0 * s, dy = b.y0 * s;
-    if (dx >= surf->w || dy >= surf->h) return;
-    if (dx + bw > surf->w) bw = surf->w - dx;
-    if (dy + bh > surf->h) bh = surf->h - dy;
+    if (surf->w != fit_.win_w || surf->h != fit_.win_h) {
+      relayout();
+      b = Box{0, 0, gfx::kWidth - 1, gfx::kHeight - 1};
+    }
     uint32_t pal[16];
     for (int i = 0; i < 16; ++i) pal[i] = 0xFF000000u | gfx::kPalette[i];
-    scaled_.resize(static_cast<size_t>(bw) * bh);
-    for (int y = 0; y < bh; ++y) {
-      const uint8_t* src = cur_.data() + (b.y0 + y / s) * gfx::kWidth + b.x0;
-      uint32_t* out = scaled_.data() + static_cast<size_t>(y) * bw;
-      if (y % s != 0) {
-        std::memcpy(out, out - bw, static_cast<size_t>(bw) * 4);
-        continue;
-      }
-      for (int x = 0; x < bw; ++x) out[x] = pal[src[x / s] & 15];
+    int x0, x1, y0, y1;   // the window part to draw, relative to the picture
+    if (fit_.whole) {
+      const int s = fit_.whole;
+      x0 = b.x0 * s, x1 = (b.x1 + 1) * s, y0 = b.y0 * s, y1 = (b.y1 + 1) * s;
+    } else {
+      reach(gfx::kWidth, fit_.pic_w, b.x0, b.x1 + 1, &x0, &x1);
+      reach(gfx::kHeight, fit_.pic_h, b.y0, b.y1 + 1, &y0, &y1);
     }
+    x1 = std::min(x1, std::min(fit_.pic_w, surf->w - fit_.off_x));
+    y1 = std::min(y1, std::min(fit_.pic_h, surf->h - fit_.off_y));
+    const int bw = x1 - x0, bh = y1 - y0;
+    if (bw <= 0 || bh <= 0) return;
+    scaled_.resize(static_cast<size_t>(bw) * bh);
+    if (fit_.whole) scale_whole(pal, x0, y0, bw, bh);
+    else scale_smooth(pal, x0, y0, bw, bh);
+    const int dx = fit_.off_x + x0, dy = fit_.off_y + y0;
     if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);
     uint8_t* dst = static_cast<uint8_t*>(surf->pixels) + static_cast<size_t>(dy) * surf->pitch +
                    static_cast<size_t>(dx) * surf->format->BytesPerPixel;
@@ -169,9 +221,69 @@ class Window {
                       surf->format->format, dst, surf->pitch);
     if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
     SDL_Rect r{dx, dy, bw, bh};
-    SDL_UpdateWindowSurfaceRects(win_, &r, 1);
+    if (cleared_) SDL_UpdateWindowSurface(win_);   // the margins too
+    else SDL_UpdateWindowSurfaceRects(win_, &r, 1);
+    cleared_ = false;
     cur_.swap(prev_);
     g_frames.fetch_add(1);
+  }
+
+  // Sharp pixels: each surface pixel becomes a whole square of the window.
+  void scale_whole(const uint32_t* pal, int x0, int y0, int bw, int bh) {
+    const int s = fit_.whole;
+    for (int y = 0; y < bh; ++y) {
+      uint32_t* out = scaled_.data() + static_cast<size_t>(y) * bw;
+      if ((y0 + y) % s != 0 && y > 0) {
+        std::memcpy(out, out - bw, static_cast<size_t>(bw) * 4);
+        continue;
+      }
+      const uint8_t* src = cur_.data() + ((y0 + y) / s) * gfx::kWidth;
+      for (int x = 0; x < bw; ++x) out[x] = pal[src[(x0 + x) / s] & 15];
+    }
+  }
+
+  // Any other size: each window pixel blends the two nearest surface pixels
+  // on each axis by how much of it they cover.
+  void scale_smooth(const uint32_t* pal, int x0, int y0, int bw, int bh) {
+    auto mix = [](uint32_t a, uint32_t b, unsigned wa) {
+      const unsigned wb = 256 - wa;
+      uint32_t rb = (((a & 0xFF00FFu) * wa + (b & 0xFF00FFu) * wb) >> 8) & 0xFF00FFu;
+      uint32_t g = (((a & 0x00FF00u) * wa + (b & 0x00FF00u) * wb) >> 8) & 0x00FF00u;
+      return 0xFF000000u | rb | g;
+    };
+    for (int y = 0; y < bh; ++y) {
+      const int sy = yt_.lo[y0 + y];
+      const unsigned wy = yt_.w[y0 + y];
+      const uint8_t* r0 = cur_.data() + sy * gfx::kWidth;
+      const uint8_t* r1 = wy < 256 ? r0 + gfx::kWidth : r0;
+      uint32_t* out = scaled_.data() + static_cast<size_t>(y) * bw;
+      for (int x = 0; x < bw; ++x) {
+        const int sx = xt_.lo[x0 + x];
+        const unsigned wx = xt_.w[x0 + x];
+        const int sx1 = wx < 256 ? sx + 1 : sx;
+        uint32_t top = mix(pal[r0[sx] & 15], pal[r0[sx1] & 15], wx);
+        uint32_t bot = mix(pal[r1[sx] & 15], pal[r1[sx1] & 15], wx);
+        out[x] = mix(top, bot, wy);
+      }
+    }
+  }
+
+  // The window's title follows display_set_title.
+  void apply_title() {
+    uint64_t t = title_serial();
+    if (t == title_seen_) return;
+    title_seen_ = t;
+    SDL_SetWindowTitle(win_, current_title().c_str());
+  }
+
+  // The window pixel (x, y) as a surface pixel.
+  void to_surface(int x, int y, int* sx, int* sy) const {
+    window_to_surface(fit_, gfx::kWidth, gfx::kHeight, x, y, sx, sy);
+  }
+  void mouse_at(int x, int y) {
+    int sx, sy;
+    to_surface(x, y, &sx, &sy);
+    set_mouse(sx, sy, buttons_);
   }
 
   void update_flags(int sdl_mod) { set_shift_flags(shift_bits_of(sdl_mod) | insert_); }
@@ -191,6 +303,10 @@ class Window {
         const SDL_Keysym& ks = ev.key.keysym;
         // Modifiers are taken at the press: releases may come without them.
         down_mods_ = host_mods_of(ks.mod);
+        if (ks.sym == SDLK_INSERT && (ks.mod & KMOD_SHIFT) && !(ks.mod & (KMOD_CTRL | KMOD_ALT))) {
+          paste_clipboard();   // Shift+Insert pastes
+          break;
+        }
         if (ks.sym == SDLK_INSERT && !ev.key.repeat) insert_ ^= 0x80;
         update_flags(ks.mod);
         char ch = 0;
@@ -222,7 +338,7 @@ class Window {
         for (int c : text_to_cp437(ev.text.text, down_mods_)) push_key(c);
         break;
       case SDL_MOUSEMOTION:
-        set_mouse(ev.motion.x / scale_, ev.motion.y / scale_, buttons_);
+        mouse_at(ev.motion.x, ev.motion.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -231,22 +347,22 @@ class Window {
                   : ev.button.button == SDL_BUTTON_MIDDLE ? 4 : 0;
         if (ev.type == SDL_MOUSEBUTTONDOWN) {
           buttons_ |= bit;
-          set_mouse(ev.button.x / scale_, ev.button.y / scale_, buttons_);
+          mouse_at(ev.button.x, ev.button.y);
           // Counted after the press is in place: later reads saw it.
           if (bit) pressed_reads_[bit >> 1] = mouse_reads();
+          if (bit == 4) paste_clipboard();   // the middle button pastes
           break;
         }
         if (bit && (buttons_ & bit) && mouse_reads() == pressed_reads_[bit >> 1]) {
           held_ = true;
           held_bit_ = bit;
-          held_x_ = ev.button.x / scale_;
-          held_y_ = ev.button.y / scale_;
+          to_surface(ev.button.x, ev.button.y, &held_x_, &held_y_);
           held_reads_ = pressed_reads_[bit >> 1];
           held_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoldReleaseMs);
           break;
         }
         buttons_ &= ~bit;
-        set_mouse(ev.button.x / scale_, ev.button.y / scale_, buttons_);
+        mouse_at(ev.button.x, ev.button.y);
         break;
       }
       case SDL_WINDOWEVENT:
@@ -260,8 +376,8 @@ class Window {
               set_mouse(ps.x, ps.y, 0);
             }
             break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED: relayout(); break;
           case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESTORED: dirty_ = true; break;
           default: break;
         }
@@ -282,8 +398,12 @@ class Window {
   SDL_Window* win_ = nullptr;
   std::vector<uint8_t> raw_, cur_, prev_;   // the surface; the frame; the frame shown
   std::vector<uint32_t> scaled_;
+  Fit fit_;
+  AxisTaps xt_, yt_;
+  uint64_t title_seen_ = 0;
   uint64_t gen_seen_ = ~0ull, ptr_seen_ = ~0ull, warp_seen_ = 0;
   bool dirty_ = true;
+  bool cleared_ = false;   // the margins were cleared and are not shown yet
   unsigned down_mods_ = 0;
   int insert_ = 0;
   int buttons_ = 0;
@@ -369,5 +489,16 @@ struct StopAtExit {
 }  // namespace
 
 unsigned long display_frames() { return g_frames.load(); }
+
+void display_set_title(const std::string& title) {
+  {
+    std::lock_guard<std::mutex> lk(g_title_mutex);
+    if (g_title == title) return;
+    g_title = title;
+  }
+  g_title_serial.fetch_add(1);
+}
+
+std::string display_title() { return current_title(); }
 
 }  // namespace host

@@ -3,6 +3,8 @@
 // runs at most at the display's refresh rate and only when the surface changed.
 #pragma once
 
+#include <string>
+
 namespace host {
 struct DisplayOptions {
   bool headless = false;   // --headless, or no display available
@@ -18,4 +20,7 @@ void display_stop();
 bool display_is_headless();
 // Frames presented since the window opened (0 when headless).
 unsigned long display_frames();
+// The window's title; kept when headless, shown once a window opens.
+void display_set_title(const std::string& title);
+std::string display_title();
 }  // namespace host

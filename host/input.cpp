@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "host/events.h"
 
@@ -26,6 +27,7 @@ constexpr uint16_t kArrow[32] = {
 struct State {
   std::mutex m;
   std::deque<int> keys;
+  std::deque<std::string> pastes;
   int shift = 0;
   int mx = 320, my = 240, mbtn = 0;
   int rawx = 320, rawy = 240;   // last position given, before clamping
@@ -54,6 +56,25 @@ State& st() {
 int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
+
+void push_paste(const std::string& utf8) {
+  if (utf8.empty()) return;
+  State& s = st();
+  {
+    std::lock_guard<std::mutex> lk(s.m);
+    s.pastes.push_back(utf8);
+  }
+  notify();
+}
+
+bool take_paste(std::string* utf8) {
+  State& s = st();
+  std::lock_guard<std::mutex> lk(s.m);
+  if (s.pastes.empty()) return false;
+  *utf8 = std::move(s.pastes.front());
+  s.pastes.pop_front();
+  return true;
+}
 
 void push_key(int code) {
   State& s = st();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace host {
 // Keys, as the keyboard functions return them: the character code 1..255, or
@@ -30,6 +31,11 @@ void mouse_motion(int* dx, int* dy);   // motion since last call, then cleared
 // Masks: 16 words of screen mask, then 16 of cursor mask, bit 15 leftmost.
 void set_pointer_visible(bool visible);
 void set_pointer_shape(const unsigned int* masks32, int hot_x, int hot_y);
+
+// Text to paste, UTF-8 as the clipboard holds it: from the window (Shift+Insert,
+// the middle button) or a script.  The program takes each paste whole.
+void push_paste(const std::string& utf8);
+bool take_paste(std::string* utf8);
 
 // Ctrl+Break: from the window (Ctrl+Pause) or SIGINT.  Calls the handler
 // registered with ctrlbrk (host/ctrlbrk.h) on the foreground's next poll.

@@ -31,6 +31,11 @@ std::vector<int> text_to_cp437(const char* utf8, unsigned mods);
 
 // The code page 437 code of one Unicode character, 0 when there is none.
 int cp437_of(char32_t cp);
+// The Unicode character of a code page 437 code; codes below 32 and 127 stay
+// the control characters they are.
+char32_t unicode_of_cp437(unsigned char code);
+// One character as UTF-8, appended to `out`.
+void append_utf8(char32_t cp, std::string* out);
 
 // Right Alt is Alt on some keyboard layouts and AltGr on others, and the
 // window library reports both alike.  What the press typed tells them apart:

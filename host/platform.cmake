@@ -6,6 +6,7 @@ add_library(vyx_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filematch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fitscale.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keynames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keytrans.cpp

@@ -201,6 +201,16 @@ int parse_script_line(const std::string& raw, ScriptCommand* cmd, std::string* r
     }
     return 1;
   }
+  if (name == "paste") {
+    // Pasted text stays UTF-8, as a clipboard holds it.
+    cmd->kind = ScriptCommand::Paste;
+    if (!unescape_script_text(rest, &cmd->text, reason)) return -1;
+    if (cmd->text.empty()) {
+      *reason = "usage: paste TEXT";
+      return -1;
+    }
+    return 1;
+  }
   if (name == "click") { cmd->kind = ScriptCommand::Click; return xy("click X Y") ? 1 : -1; }
   if (name == "press") { cmd->kind = ScriptCommand::Press; return xy("press X Y") ? 1 : -1; }
   if (name == "move") { cmd->kind = ScriptCommand::Move; return xy("move X Y") ? 1 : -1; }
@@ -403,6 +413,9 @@ bool run_step(const Step& s) {
         if (!pause_ms(kKeyGapMs)) return false;
       }
       return true;
+    case ScriptCommand::Paste:
+      push_paste(c.text);
+      return pause_ms(kKeyGapMs);
     case ScriptCommand::Move:
       r.x = c.a;
       r.y = c.b;

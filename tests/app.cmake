@@ -5,6 +5,8 @@ vyx_add_test(app_mainloop_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/mainloop_te
              LIBS vyx_app TIMEOUT 120 LABELS interop)
 vyx_add_test(app_transfers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/transfers_test.cpp
              LIBS vyx_app TIMEOUT 60)
+vyx_add_test(app_paste_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/paste_test.cpp
+             LIBS vyx_app TIMEOUT 30)
 
 vyx_add_test(app_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/program_test.cpp
              ${PROJECT_SOURCE_DIR}/bench/idle_child.cpp

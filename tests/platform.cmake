@@ -8,6 +8,7 @@ vyx_add_test(platform_input_test
 vyx_add_test(platform_display_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/host/platform_display_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/host/platform_script_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/host/fitscale_test.cpp
   LIBS vyx_guiinput vyx_platform LABELS platform TIMEOUT 60)
 # The real window under Xvfb, driven by xdotool (both run as peers).
 vyx_add_test(platform_window_test

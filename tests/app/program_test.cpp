@@ -305,3 +305,84 @@ TEST(Program, BadScriptIsRefused) {
 }
 
 }  // namespace
+
+// A line program that stores what it receives, byte for byte, in "got", and
+// sends it back, so that the window shows how far it has come.
+const std::string kRecorder = "--com1=exec:exec tee got";
+
+// A script's start: once the window shows READY the main loop runs.
+const std::string kReady = "type READY\\r\nwaitfor READY 30000\n";
+
+// What the recorder stored after READY: the modem greeting a line may get
+// at the end is not part of the paste.
+std::string received_paste(const Dir& dir) {
+  std::string got = dir.read("got");
+  const std::string ready = "READY\r", greeting = "ATZ\r\n";
+  size_t at = got.find(ready);
+  if (at != std::string::npos) got.erase(0, at + ready.size());
+  if (got.size() >= greeting.size() && got.compare(got.size() - greeting.size(), greeting.size(), greeting) == 0)
+    got.resize(got.size() - greeting.size());
+  return got;
+}
+
+// Lines of 64 characters with the three kinds of line end a clipboard holds;
+// `lines` of them.
+std::string paste_text(int lines, std::string* as_sent) {
+  std::string text;
+  as_sent->clear();
+  const char* ends[] = {"\n", "\r\n", "\r"};
+  for (int i = 0; i < lines; ++i) {
+    std::string line = std::to_string(100000 + i).substr(1) + " the quick brown fox jumps over the lazy dog";
+    line.resize(64, '.');
+    text += line + ends[i % 3];
+    *as_sent += line + "\r";
+  }
+  text += "END-OF-PASTE\n";
+  *as_sent += "END-OF-PASTE\r";
+  return text;
+}
+
+// The text of a script's `paste` line: line ends as escapes.
+std::string script_escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\\') out += "\\\\";
+    else out += c;
+  }
+  return out;
+}
+
+TEST(Program, ALongPasteReachesTheLineWholeInOrderWithCarriageReturns) {
+  Dir dir;
+  std::string sent;
+  const std::string text = paste_text(160, &sent);   // about 10 KiB
+  ASSERT_GT(text.size(), 10000u);
+  dir.write("run.vs", kReady + "paste " + script_escaped(text) +
+                          "\nwaitfor END-OF-PASTE 30000\nexit 0\n");
+  Outcome r = run_vyxterm(dir, {"--headless", kRecorder, "--script=run.vs"}, 60000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(received_paste(dir), sent);
+}
+
+TEST(Program, EscStopsAPasteThatIsStillGoingOut) {
+  Dir dir;
+  std::string sent;
+  const std::string text = paste_text(3000, &sent);   // about 200 KiB, paced by line
+  dir.write("run.vs", kReady + "paste " + script_escaped(text) +
+                          "\nwait 400\nkey Esc\nwait 200\ntype END-OF-PASTE\\r\n"
+                          "waitfor END-OF-PASTE 30000\nexit 0\n");
+  Outcome r = run_vyxterm(dir, {"--headless", kRecorder, "--script=run.vs"}, 60000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string got = received_paste(dir);
+  // Whole lines of the paste, then the line typed after Esc.
+  const std::string typed = "END-OF-PASTE\r";
+  ASSERT_GE(got.size(), typed.size());
+  ASSERT_EQ(got.substr(got.size() - typed.size()), typed);
+  std::string part = got.substr(0, got.size() - typed.size());
+  EXPECT_GT(part.size(), 0u);
+  EXPECT_LT(part.size(), sent.size() / 2);
+  EXPECT_EQ(part.size() % 65, 0u);                 // stopped between lines
+  EXPECT_EQ(sent.compare(0, part.size(), part), 0);
+}

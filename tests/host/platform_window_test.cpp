@@ -10,7 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,8 @@
 #include "host/ctrlbrk.h"
 #include "host/display.h"
 #include "host/events.h"
+#include "host/fitscale.h"
+#include "host/graphics.h"
 #include "host/input.h"
 
 // The system's D-Bus library, which SDL loads for the window, keeps a buffer
@@ -117,6 +123,50 @@ class PlatformWindow : public ::testing::Test {
   pid_t xvfb_ = -1;
   std::string display_;
 };
+
+// What a command prints on its standard output.
+std::string output_of(const std::string& cmd) {
+  std::string out;
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return out;
+  char buf[256];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  pclose(f);
+  return out;
+}
+
+// A window's picture as the X server has it (xwd's format, 32 bits a pixel).
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;   // 0xRRGGBB
+  uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+Shot window_shot(const std::string& id, const std::string& file) {
+  Shot s;
+  if (std::system(("xwd -silent -id " + id + " -out " + file).c_str()) != 0) return s;
+  std::ifstream in(file, std::ios::binary);
+  std::string d((std::istreambuf_iterator<char>(in)), {});
+  auto be32 = [&](size_t i) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(d.data()) + i * 4;
+    return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+  };
+  if (d.size() < 100 || be32(11) != 32) return s;
+  const uint32_t header = be32(0), bpl = be32(12), ncolors = be32(19);
+  const size_t data = header + ncolors * 12;
+  s.w = static_cast<int>(be32(4));
+  s.h = static_cast<int>(be32(5));
+  if (d.size() < data + static_cast<size_t>(bpl) * s.h) return Shot{};
+  const bool lsb = be32(7) == 0;
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(d.data()) + data +
+                               static_cast<size_t>(y) * bpl + x * 4;
+      uint32_t v = lsb ? (p[0] | p[1] << 8 | p[2] << 16) : (p[3] | p[2] << 8 | p[1] << 16);
+      s.px.push_back(v & 0xFFFFFF);
+    }
+  return s;
+}
 
 TEST_F(PlatformWindow, KeysAndMouseArriveAsTheProgramReadsThem) {
   host::clear_keys();
@@ -221,6 +271,66 @@ TEST_F(PlatformWindow, AQuickClickIsSeenByALoopThatPollsLate) {
   EXPECT_EQ(mouse.btnpressed(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - up, std::chrono::milliseconds(400));
   mouse.init();
+}
+
+// A window the user makes larger or smaller shows the whole picture at the
+// largest size that fits, centred, and a click at a place of the picture
+// reaches that surface pixel.  The title follows what the program sets.
+TEST_F(PlatformWindow, TheResizedWindowShowsTheWholePictureAndTheMouseFollows) {
+  if (!on_path("xwd")) GTEST_SKIP() << "xwd missing";
+  int driver = 0, mode = 0;
+  initgraph(&driver, &mode, "");
+  setfillstyle(SOLID_FILL, 1);
+  bar(0, 0, 639, 479);
+  putpixel(639, 479, 15);
+  host::display_set_title("VyxTerm - COM1 test-line 115200 8N1");
+  host::DisplayOptions o;
+  ASSERT_TRUE(host::display_start(o));
+  mouse.init();
+  mouse.arm();
+  std::string id = output_of("xdotool search --sync --name 'VyxTerm - COM1 test-line 115200 8N1'");
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  ASSERT_FALSE(id.empty());
+  const std::string file = "/tmp/vyx_scale_" + std::to_string(getpid()) + ".xwd";
+  for (auto [w, h] : {std::pair{1000, 600}, {700, 500}, {1280, 960}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    ASSERT_EQ(xdotool({"windowsize", "--sync", "%1", std::to_string(w), std::to_string(h)}), 0);
+    const host::Fit f = host::fit_picture(640, 480, w, h);
+    // What the window must show: the picture's corners inside it, black
+    // margins beside it (the 1280x960 window has none).
+    const int margin_x = f.off_x == 0 ? 0 : f.off_x - 1;
+    const uint32_t margin = f.off_x == 0 ? 0x0000AAu : 0u;
+    auto corners = [&](const Shot& s) {
+      return std::vector<uint32_t>{s.at(f.off_x, f.off_y),
+                                   s.at(f.off_x + f.pic_w - 1, f.off_y + f.pic_h - 1),
+                                   s.at(margin_x, h / 2)};
+    };
+    const std::vector<uint32_t> want{0x0000AAu, 0xFFFFFFu, margin};
+    // The window thread redraws when it sees the new size; look until it has.
+    Shot s;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      s = window_shot(id, file);
+      if (s.w == w && s.h == h && corners(s) == want) break;
+      if (std::chrono::steady_clock::now() > until) break;
+      usleep(50 * 1000);
+    }
+    ASSERT_EQ(s.w, w);
+    ASSERT_EQ(s.h, h);
+    EXPECT_EQ(corners(s), want);
+    // The pointer over surface pixel (100, 50), wherever the window puts it.
+    int x, y;
+    host::surface_to_window(f, 640, 480, 100, 50, &x, &y);
+    ASSERT_EQ(xdotool({"mousemove", "--window", "%1", std::to_string(x), std::to_string(y)}), 0);
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while ((mouse.getmX() != 100 || mouse.getmY() != 50) && std::chrono::steady_clock::now() < until)
+      host::wait_activity(host::activity(), 50);
+    EXPECT_EQ(mouse.getmX(), 100);
+    EXPECT_EQ(mouse.getmY(), 50);
+  }
+  std::remove(file.c_str());
+  mouse.init();
+  closegraph();
 }
 
 // When the window is destroyed under the program, Xlib ends the process
