@@ -1,3 +1,7 @@
 # The dialing directory: the phone list file.
 add_library(vyx_phonelist STATIC ${CMAKE_CURRENT_LIST_DIR}/phonelist.cpp)
 target_link_libraries(vyx_phonelist PUBLIC vyx_files)
+
+# The dialer and (once its widgets are there) the directory window.
+add_library(vyx_dial STATIC ${CMAKE_CURRENT_LIST_DIR}/dialer.cpp)
+target_link_libraries(vyx_dial PUBLIC vyx_phonelist vyx_menus vyx_widgets vyx_comm vyx_platform)
