@@ -10,6 +10,7 @@
 #include "app/mainmenus.h"
 #include "app/wintitle.h"
 #include "comm/commport.h"
+#include "dial/dialer.h"
 #include "comm/portlines.h"
 #include "gui/gmouse.h"
 #include "gui/keyboard.h"
@@ -258,6 +259,9 @@ void mainloop::command(int cmd) {
       // ends the program at once.
       Exit = 1;
       break;
+    case CMD_DIAL_MANUAL:
+      Dial_Manual(&COMM);
+      break;
     case CMD_HANGUP:
       hangup();
       break;
@@ -289,7 +293,7 @@ void mainloop::command(int cmd) {
       loadconfig();
       break;
     // The dialogs, transfers, dialer and viewer join here as they are built:
-    // send, receive, screen shot, manual dial, dialing list, scroll-back view
+    // send, receive, screen shot, dialing list, scroll-back view
     // and setup, port, baud, misc parameters, terminal, directories, key mapping.
     default:
       break;
