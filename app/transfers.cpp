@@ -5,6 +5,7 @@
 #include "term/notice.h"
 #include "term/textplane.h"
 #include "xfer/ascii.h"
+#include "xfer/kermit.h"
 #include "xfer/xyrecv.h"
 #include "xfer/xysend.h"
 #include "xfer/zsend.h"
@@ -24,7 +25,7 @@ void send_protocol(int prot, commport& COMM, textplane& MainWind, DEFAULTS& CurS
       type_file(COMM, MainWind, CurStat);
       break;
     case PROT_KERMIT:
-      not_there_yet(MainWind, "Sending with Kermit");
+      SendKermit(COMM, CurStat);
       break;
     case PROT_XMODEM:
       SendX(COMM, 0, CurStat);

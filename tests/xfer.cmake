@@ -64,3 +64,11 @@ vyx_add_test(xfer_zmodem_lrzsz_test
   TIMEOUT 120)
 target_compile_definitions(xfer_zmodem_lrzsz_test PRIVATE ${_xfer_defs})
 add_dependencies(xfer_zmodem_lrzsz_test linesim xfer_peerdelay)
+
+vyx_add_test(xfer_kermit_peer_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/kermit_peer_test.cpp
+  LIBS vyx_xfer
+  LABELS interop
+  TIMEOUT 240)
+target_compile_definitions(xfer_kermit_peer_test PRIVATE ${_xfer_defs})
+add_dependencies(xfer_kermit_peer_test linesim)

@@ -1,10 +1,13 @@
 # The transfer protocols: check values, the status window and tones, and
-# ASCII, Xmodem, Ymodem and Zmodem in both directions.
+# ASCII, Xmodem, Ymodem, Zmodem and Kermit in both directions.
 add_library(vyx_xfer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ascii.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filenames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fltrstat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kpacket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/krecv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ksend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recvfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tones.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xysend.cpp

@@ -40,7 +40,7 @@ TEST(Dispatch, EachProtocolReachesItsEntryPoint) {
   const Case cases[] = {
       {true, PROT_NONE, "", ""},
       {true, PROT_ASCII, "Send what file?", ""},
-      {true, PROT_KERMIT, "", "Sending with Kermit is not available yet."},
+      {true, PROT_KERMIT, "Send what file?", ""},
       {true, PROT_XMODEM, "Send what file?", ""},
       {true, PROT_XMODEM1K, "Send what file?", ""},
       {true, PROT_YMODEM, "Send what file?", ""},

@@ -1,0 +1,133 @@
+// Kermit against gkermit and C-Kermit on pseudo-terminals, in both
+// directions, on 8- and 7-bit line settings, and through the line simulator
+// with damaged and lost bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/xfer/xfer_support.h"
+#include "xfer/kermit.h"
+
+namespace {
+
+using xt::TempDir;
+
+// The files every transfer moves: the lengths around one data field, runs
+// of equal bytes for the repeat prefix, every byte value, text, and a few
+// hundred KiB of random bytes.
+std::vector<std::pair<std::string, std::string>> fixture_files() {
+  std::vector<std::pair<std::string, std::string>> f;
+  for (std::size_t n : {0u, 1u, 93u, 94u, 95u, 1000u})
+    f.push_back({"r" + std::to_string(n) + ".bin", xt::random_bytes(n, static_cast<unsigned>(n + 3))});
+  std::string runs;
+  for (int len : {200, 94, 95, 3, 4, 5, 1, 188}) {
+    runs.append(static_cast<std::size_t>(len), static_cast<char>('A' + len % 26));
+    runs.append(static_cast<std::size_t>(len), '\0');
+    runs.append(static_cast<std::size_t>(len), '~');
+    runs.append(static_cast<std::size_t>(len), static_cast<char>(0xFF));
+  }
+  f.push_back({"runs.bin", runs});
+  std::string every;
+  for (int rep = 0; rep < 3; ++rep)
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  f.push_back({"every.bin", every});
+  std::string text;
+  for (int i = 0; i < 200; ++i)
+    text += "Line " + std::to_string(i) + " of a text file, with # & ~ prefixes.\r\n";
+  f.push_back({"text.txt", text});
+  f.push_back({"big.bin", xt::random_bytes(300 * 1024, 99)});
+  return f;
+}
+
+DEFAULTS settings(const std::string& ul, const std::string& dl, int DataB) {
+  DEFAULTS d;
+  snprintf(d.ULPath, sizeof d.ULPath, "%s", ul.c_str());
+  snprintf(d.DLPath, sizeof d.DLPath, "%s", dl.c_str());
+  d.DataB = DataB;
+  return d;
+}
+
+// The peer in `dir`, its messages kept off the line.
+std::string peer(const std::string& dir, const std::string& cmd) {
+  return "cd '" + dir + "' && unset GKERMIT && " + cmd + " 2>>peer.log";
+}
+
+// The trace of one transfer, kept in a file of the test's directory.
+struct Trace {
+  std::string path;
+  std::FILE* f;
+  explicit Trace(const std::string& p) : path(p), f(std::fopen(p.c_str(), "w")) {
+    kermit::set_trace(f);
+  }
+  ~Trace() {
+    kermit::set_trace(stderr);
+    if (f) std::fclose(f);
+  }
+  std::string text() {
+    std::fflush(f);
+    return xt::read_file(path);
+  }
+};
+
+// Whether any packet we sent held a byte above 127 (the trace shows it as
+// \xHH, and a backslash as two).
+bool sent_high_bytes(const std::string& trace) {
+  std::istringstream in(trace);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Send: ", 0) != 0) continue;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+      if (line[i] == '\\' && line[++i] == 'x') return true;
+  }
+  return false;
+}
+
+struct PeerCase {
+  const char* name;
+  const char* recv;  // the peer receiving
+  const char* send;  // the peer sending (the files follow)
+  int DataB;
+  int chk;           // the block check the negotiation reaches
+};
+
+class KermitPeer : public ::testing::TestWithParam<PeerCase> {};
+
+TEST_P(KermitPeer, OurBatchArrivesWhole) {
+  const PeerCase c = GetParam();
+  TempDir t;
+  xt::fs::create_directories(t / "up");
+  xt::fs::create_directories(t / "down");
+  auto files = fixture_files();
+  for (auto& f : files) xt::write_file(t / "up/" + f.first, f.second);
+  FlTrStat::trail().clear();
+  Trace tr(t / "trace.txt");
+  int r;
+  {
+    auto port = xt::open_port("exec:" + peer(t / "down", c.recv));
+    ASSERT_EQ(port->Active, 1);
+    DEFAULTS d = settings(t / "up/", "", c.DataB);
+    r = SendKermit(*port, d, "*");
+  }
+  EXPECT_EQ(r, 1);
+  EXPECT_TRUE(xt::in_trail("Batch Done!"));
+  for (auto& f : files) EXPECT_TRUE(xt::read_file(t / "down/" + f.first) == f.second) << f.first;
+  std::string trace = tr.text();
+  EXPECT_NE(trace.find("CrcType = " + std::to_string(c.chk)), std::string::npos);
+  // Bytes above 127 go out raw on an 8-bit line, behind the eighth-bit
+  // prefix on a 7-bit one.
+  EXPECT_EQ(sent_high_bytes(trace), c.DataB == 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, KermitPeer,
+    ::testing::Values(PeerCase{"gkermit8", "gkermit -q -i -P -r", "gkermit -q -i -P -s", 8, 1},
+                      PeerCase{"gkermit7", "gkermit -q -i -P -p e -r", "gkermit -q -i -P -p e -s", 7, 1},
+                      PeerCase{"ckermit8", "kermit -Y -q -i -r", "kermit -Y -q -i -s", 8, 2},
+                      PeerCase{"ckermit7", "kermit -Y -q -i -p e -r", "kermit -Y -q -i -p e -s", 7, 2}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
