@@ -51,7 +51,7 @@ void receive_protocol(int prot, commport& COMM, textplane& MainWind, DEFAULTS& C
       receive_text(COMM, MainWind, CurStat);
       break;
     case PROT_KERMIT:
-      not_there_yet(MainWind, "Receiving with Kermit");
+      RecvKermit(COMM, CurStat);
       break;
     case PROT_XMODEM:
       RecvX(COMM, 0, CurStat);

@@ -49,7 +49,7 @@ TEST(Dispatch, EachProtocolReachesItsEntryPoint) {
       {true, 8, "", ""},
       {false, PROT_NONE, "", ""},
       {false, PROT_ASCII, "Save to what file?", ""},
-      {false, PROT_KERMIT, "", "Receiving with Kermit is not available yet."},
+      {false, PROT_KERMIT, "", ""},
       {false, PROT_XMODEM, "Save to what file?", ""},
       {false, PROT_XMODEM1K, "Save to what file?", ""},
       {false, PROT_ZMODEM, "", "Receiving with Zmodem is not available yet."},
@@ -59,6 +59,9 @@ TEST(Dispatch, EachProtocolReachesItsEntryPoint) {
     g_prompt.clear();
     g_calls = 0;
     wind.clearwin();
+    // The Kermit receiver asks nothing and waits for the sender until Esc.
+    host::clear_keys();
+    if (!c.send && c.prot == PROT_KERMIT) host::push_key(27);
     if (c.send)
       send_protocol(c.prot, COMM, wind, cur);
     else

@@ -89,7 +89,7 @@ bool sent_high_bytes(const std::string& trace) {
 struct PeerCase {
   const char* name;
   const char* recv;  // the peer receiving
-  const char* send;  // the peer sending (the files follow)
+  std::string send;  // the peer sending FILES
   int DataB;
   int chk;           // the block check the negotiation reaches
 };
@@ -122,12 +122,52 @@ TEST_P(KermitPeer, OurBatchArrivesWhole) {
   EXPECT_EQ(sent_high_bytes(trace), c.DataB == 8);
 }
 
+TEST_P(KermitPeer, PeerBatchArrivesWhole) {
+  const PeerCase c = GetParam();
+  TempDir t;
+  xt::fs::create_directories(t / "up");
+  xt::fs::create_directories(t / "down");
+  auto files = fixture_files();
+  std::string names;
+  for (auto& f : files) {
+    xt::write_file(t / "up/" + f.first, f.second);
+    names += (names.empty() ? "" : " ") + f.first;
+  }
+  FlTrStat::trail().clear();
+  Trace tr(t / "trace.txt");
+  int r;
+  {
+    std::string cmd = c.send;
+    cmd.replace(cmd.find("FILES"), 5, names);
+    auto port = xt::open_port("exec:" + peer(t / "up", cmd));
+    ASSERT_EQ(port->Active, 1);
+    DEFAULTS d = settings("", t / "down/", c.DataB);
+    r = RecvKermit(*port, d);
+  }
+  EXPECT_EQ(r, 1);
+  EXPECT_TRUE(xt::in_trail("Batch Done!"));
+  for (auto& f : files) EXPECT_TRUE(xt::read_file(t / "down/" + f.first) == f.second) << f.first;
+  // Nothing else was left in the download directory.
+  std::size_t n = 0;
+  for (auto& e : xt::fs::directory_iterator(t / "down")) n += e.path().filename() != "peer.log";
+  EXPECT_EQ(n, files.size());
+  EXPECT_NE(tr.text().find("CrcType = " + std::to_string(c.chk)), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Peers, KermitPeer,
-    ::testing::Values(PeerCase{"gkermit8", "gkermit -q -i -P -r", "gkermit -q -i -P -s", 8, 1},
-                      PeerCase{"gkermit7", "gkermit -q -i -P -p e -r", "gkermit -q -i -P -p e -s", 7, 1},
-                      PeerCase{"ckermit8", "kermit -Y -q -i -r", "kermit -Y -q -i -s", 8, 2},
-                      PeerCase{"ckermit7", "kermit -Y -q -i -p e -r", "kermit -Y -q -i -p e -s", 7, 2}),
+    // gkermit asks for check type 3 and settles on 1; C-Kermit is made to
+    // ask for 2 when it sends (and to keep the names as they are).
+    ::testing::Values(
+        PeerCase{"gkermit8", "gkermit -q -i -P -r", "gkermit -q -i -P -s FILES", 8, 1},
+        PeerCase{"gkermit7", "gkermit -q -i -P -p e -r", "gkermit -q -i -P -p e -s FILES", 7, 1},
+        PeerCase{"ckermit8", "kermit -Y -q -i -r",
+                 "kermit -Y -q -i -C 'set file names literal, set block-check 2, msend FILES, exit'",
+                 8, 2},
+        PeerCase{"ckermit7", "kermit -Y -q -i -p e -r",
+                 "kermit -Y -q -i -C 'set parity even, set file names literal, set block-check 2, "
+                 "msend FILES, exit'",
+                 7, 2}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
