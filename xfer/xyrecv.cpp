@@ -65,7 +65,11 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
   Status.setstat("Waiting...");
   Status.show();
 
-  if (!RecvXYStart(COMM, NCGchar)) return endxfer(Status, "Tmot Waiting", -1, 2000, 0);
+  int started = RecvXYStart(COMM, NCGchar);
+  if (started <= 0) {
+    if (started < 0) SendXYCAN(COMM);  // Esc: a sender that is there stops too
+    return endxfer(Status, "Tmot Waiting", -1, 2000, 0);
+  }
 
   // The file being received: written under a temporary name and given its
   // own only when it arrived whole; dropped on every failure.
@@ -74,7 +78,10 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
   if (!Batch) {
     std::string path = xfer::just_name(filename) ? xfer::join_path(DefPath, filename) : filename;
     out = std::make_unique<recvfile>(xfer::dir_part(path), xfer::name_part(path));
-    if (!out->ok()) return endxfer(Status, "File Error.", -1, 2000, 0);
+    if (!out->ok()) {
+      SendXYCAN(COMM);
+      return endxfer(Status, "File Error.", -1, 2000, 0);
+    }
   } else {
     PckNum = 0;
   }
@@ -87,6 +94,7 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
     Status.setpknum(static_cast<int>(PckNum > 0x7FFF ? 0x7FFF : PckNum));
     if (esc_pressed()) {
       out.reset();
+      SendXYCAN(COMM);
       return endxfer(Status, "Aborted", -1, 2000, 0);
     }
     long long pending = Batch && PckNum > 0 && havelen ? filesize : -1;
@@ -95,7 +103,10 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
       return endxfer(Status, nullptr, -1, 0, 0);
     }
     if (EOTflag) {
-      if (!out || !out->commit()) return endxfer(Status, "File Error", -1, 2000, 0);
+      if (!out || !out->commit()) {
+        if (Batch) SendXYCAN(COMM);  // no further file of the batch
+        return endxfer(Status, "File Error", -1, 2000, 0);
+      }
       // The name the file was stored under, which differs from the one that
       // came when that one was taken.
       filename = Batch ? out->final_name() : out->final_path();
@@ -112,7 +123,9 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
       if (raw.empty()) return endxfer(Status, "Batch Done!", 1, 2000, 1);
       out = std::make_unique<recvfile>(DefPath, raw);
       if (!out->ok()) {
+        // A name refused or a file that cannot be made: the sender is told.
         filename.clear();
+        SendXYCAN(COMM);
         return endxfer(Status, "File Error", -1, 2000, 0);
       }
       filename = out->name();
@@ -124,8 +137,9 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
         if (filesize < 100000000000000000LL) filesize = filesize * 10 + (Buffer[i] - '0');
       }
       ifilesize = filesize;
-      if (!RecvXYStart(COMM, NCGchar)) {
+      if (RecvXYStart(COMM, NCGchar) <= 0) {
         out.reset();
+        SendXYCAN(COMM);
         return endxfer(Status, "Tmot Waiting", -1, 2000, 0);
       }
     } else {
@@ -151,7 +165,7 @@ int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath
 
 int RecvXYStart(commport& COMM, char& NCGchar) {
   for (int tries = 0; tries < 19; ++tries) {
-    if (esc_pressed()) return 0;
+    if (esc_pressed()) return -1;
     if (tries >= 5 && NCGchar != NAK) NCGchar = NAK;
     COMM << NCGchar;
     COMM.peek();
@@ -160,14 +174,22 @@ int RecvXYStart(commport& COMM, char& NCGchar) {
   return 0;
 }
 
-void RecvErr(commport& COMM) {
-  if (!COMM.TimeOut) {
-    char c = 0;
-    do {
-      COMM >> c;
-    } while (!COMM.TimeOut);
-  }
+namespace {
+
+// Esc inside a block's attempts: the sender is told, the transfer ends.
+int aborted(commport& COMM, FlTrStat& Status) {
+  SendXYCAN(COMM);
+  Status.setstat("Aborted");
+  delay(2000);
+  return 0;
+}
+
+}  // namespace
+
+bool RecvErr(commport& COMM) {
+  if (!COMM.TimeOut && until_quiet(COMM) < 0) return false;
   COMM << NAK;
+  return true;
 }
 
 int RecvXYBlock(commport& COMM, long BlkNum, int& BlkSize, char* Buffer, char& NCGchar,
@@ -182,11 +204,7 @@ int RecvXYBlock(commport& COMM, long BlkNum, int& BlkSize, char* Buffer, char& N
 
   for (int attempt = 0; attempt < 10; ++attempt) {
     Status.settry(attempt);
-    if (esc_pressed()) {
-      Status.setstat("Aborted");
-      delay(2000);
-      return 0;
-    }
+    if (esc_pressed()) return aborted(COMM, Status);
     const char* err = nullptr;
     char c = 0;
     COMM >> c;
@@ -248,12 +266,11 @@ int RecvXYBlock(commport& COMM, long BlkNum, int& BlkSize, char* Buffer, char& N
       if (num == previous && !stream) {
         Status.setstat("Rpt Blk Num");
         delay(500);
-        char d = 0;
-        do {
-          COMM >> d;
-        } while (!COMM.TimeOut);
+        if (until_quiet(COMM) < 0) return aborted(COMM, Status);
         COMM << ACK;
-        if (num == 0) COMM << NCGchar;
+        // The header sent again: the sender also waits for the call for
+        // the data.  (Block 256, 512 ... carry the number 0 as well.)
+        if (num == 0 && BlkNum == 1) COMM << NCGchar;
         continue;
       }
       err = "Blk Num OOS";
@@ -269,7 +286,7 @@ int RecvXYBlock(commport& COMM, long BlkNum, int& BlkSize, char* Buffer, char& N
           return 0;
         }
         delay(500);
-        RecvErr(COMM);
+        if (!RecvErr(COMM)) return aborted(COMM, Status);
         continue;
       }
       bool good = false;
@@ -318,8 +335,9 @@ int RecvXYBlock(commport& COMM, long BlkNum, int& BlkSize, char* Buffer, char& N
       return 0;
     }
     delay(500);
-    RecvErr(COMM);
+    if (!RecvErr(COMM)) return aborted(COMM, Status);
   }
+  SendXYCAN(COMM);  // giving up: the sender stops too
   Status.show();
   Status.setstat("Bad Xfr.");
   delay(2000);

@@ -26,13 +26,15 @@ int RecvY(commport& COMM, int Type, DEFAULTS& CurStat);
 int RecvFileXY(commport& COMM, std::string& filename, const std::string& DefPath, int Type,
                int Batch);
 // Calls the sender with the start character; 1 when a byte came (it stays in
-// the receive buffer).  From the sixth call on, NAK replaces "C" and "G".
+// the receive buffer), 0 after the last call, -1 on Esc.  From the sixth
+// call on, NAK replaces "C" and "G".
 int RecvXYStart(commport& COMM, char& NCGchar);
 // Block BlkNum (modulo 256) or an EOT, with retries.  `Pending` is the
 // number of bytes the header announced and still missing (-1 unknown): in
 // streaming mode an EOT with bytes missing is an error.
 int RecvXYBlock(commport& COMM, long BlkNum, int& BlkSize, char* Buffer, char& NCGchar,
                 int& EOTflag, FlTrStat& Status, long long Pending = -1);
-// Waits for the line to fall quiet (unless the last read timed out) and
-// sends NAK.
-void RecvErr(commport& COMM);
+// Waits for the line to fall quiet (unless the last read timed out; for at
+// most xy::QuietLimitMs) and sends NAK.  False when Esc was pressed
+// meanwhile (nothing is sent then).
+bool RecvErr(commport& COMM);
