@@ -24,6 +24,17 @@ void drop_keys() {
   while (keyhit()) getkey();
 }
 
+int until_quiet(commport& COMM, unsigned limit_ms) {
+  const uint32_t start = millis();
+  char junk[256];
+  for (;;) {
+    if (esc_pressed()) return -1;
+    COMM.readrun(junk, sizeof junk);
+    if (COMM.TimeOut) return 1;
+    if (millis() - start >= limit_ms) return 0;
+  }
+}
+
 }  // namespace xy
 
 using namespace xy;
@@ -78,12 +89,17 @@ int SendY(commport& COMM, DEFAULTS& CurStat, const std::string& name) {
   std::vector<std::string> files = xfer::match_files(path);
   int all = files.empty() ? 0 : 1;
   if (!files.empty()) {
+    // A file that fails ends the batch: the receiver has been told to
+    // stop (or stopped by itself), so nothing further can arrive.
     for (const std::string& f : files) {
       std::string bare = xfer::name_part(f);
       std::string dir = xfer::dir_part(f);
-      if (!SendFileXY(COMM, bare.c_str(), dir.c_str(), 1, 1)) all = 0;
+      if (!SendFileXY(COMM, bare.c_str(), dir.c_str(), 1, 1)) {
+        all = 0;
+        break;
+      }
     }
-    if (!SendFileXY(COMM, "", "", 1, 1)) all = 0;
+    if (all && !SendFileXY(COMM, "", "", 1, 1)) all = 0;
   }
   COMM.chgsettings(CurStat.Parity, CurStat.DataB, CurStat.StopB);
   return all;
@@ -94,11 +110,68 @@ void SendY(commport& COMM, DEFAULTS& CurStat) {
   if (ask_filename("Send what file?", name)) SendY(COMM, CurStat, name);
 }
 
-// ---- one file -----------------------------------------------------------------
+// ---- waiting for answers --------------------------------------------------------
 
 namespace {
 
+// Two CAN in a row from the receiver while streaming, counted across blocks.
+int g_cans = 0;
+
+// The port's time-out in milliseconds.
+uint32_t port_timeout_ms(const commport& COMM) {
+  return static_cast<uint32_t>(COMM.TimeOutInt > 0 ? COMM.TimeOutInt : 1) * 100u;
+}
+
+// Whether `a` is later than `b` on the wrapping millisecond clock.
+bool after(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
+
 }  // namespace
+
+namespace xy {
+
+uint32_t crossed(commport& COMM) {
+  // The port hands what it collected to the line within its time-out; on a
+  // slow line that may take longer (a stream of blocks fills the
+  // collection), and the crossing can only be timed once all of it went.
+  uint32_t t = COMM.drain();
+  for (int i = 0; COMM.TimeOut && i < 600 && !esc_pressed(); ++i) t = COMM.drain();
+  uint32_t now = millis();
+  return after(t, now) ? t : now;
+}
+
+int answer_by(commport& COMM, uint32_t deadline) {
+  const int saved = COMM.TimeOutInt;
+  for (;;) {
+    int32_t left = static_cast<int32_t>(deadline - millis());
+    if (left <= 0 && COMM.bufferempty()) {
+      COMM.TimeOut = 1;
+      return -1;
+    }
+    // In slices of at most a second, so that Esc is seen during a long wait.
+    int32_t slice = left < 1 ? 1 : left > 1000 ? 1000 : left;
+    COMM.TimeOutInt = static_cast<int>((slice + 99) / 100);
+    char c = 0;
+    COMM >> c;
+    COMM.TimeOutInt = saved;
+    if (!COMM.TimeOut) return static_cast<unsigned char>(c);
+    if (esc_pressed()) return -2;
+  }
+}
+
+bool cancel_seen(commport& COMM) {
+  while (!COMM.bufferempty()) {
+    char c = 0;
+    COMM >> c;
+    if (COMM.TimeOut) break;
+    g_cans = c == CAN ? g_cans + 1 : 0;
+    if (g_cans >= 2) return true;
+  }
+  return false;
+}
+
+}  // namespace xy
+
+// ---- one file -----------------------------------------------------------------
 
 int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int BlkType,
                int Batch) {
@@ -108,6 +181,7 @@ int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int Bl
   Status.setstat("Waiting...");
   Status.show();
   drop_keys();
+  g_cans = 0;
   // Empty the receive buffer; but a start character already waiting there
   // is the receiver's call for this file (a batch receiver sends it while
   // the previous file's window pauses) and is taken, not thrown away.
@@ -146,7 +220,11 @@ int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int Bl
   int LastFile = 0;
   if (!fname.empty()) {
     fp = std::fopen(filespec.c_str(), "rb");
-    if (!fp) return endxfer(Status, "Bad File", -1, 2000, 0);
+    if (!fp) {
+      // The receiver has started already: it is told to stop.
+      SendXYCAN(COMM);
+      return endxfer(Status, "Bad File", -1, 2000, 0);
+    }
     if (fseeko(fp, 0, SEEK_END) == 0) length = ftello(fp);
     if (length < 0) length = 0;
     fseeko(fp, 0, SEEK_SET);
@@ -192,6 +270,7 @@ int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int Bl
       std::size_t got = std::fread(Buffer, 1, static_cast<std::size_t>(PckSize), fp);
       if (std::ferror(fp)) {
         closefile();
+        SendXYCAN(COMM);
         return endxfer(Status, "Creation Err", -1, 1000, 0);
       }
       if (got < static_cast<std::size_t>(PckSize))
@@ -209,7 +288,10 @@ int SendFileXY(commport& COMM, const char* filename, const char* DefPath, int Bl
 
   if (LastFile) return endxfer(Status, "Completed!", 1, 1000, 1);
   closefile();
-  if (!SendEOT(COMM)) return endxfer(Status, "Timeout", -1, 1000, 0);
+  if (!SendEOT(COMM)) {
+    SendXYCAN(COMM);
+    return endxfer(Status, "Timeout", -1, 1000, 0);
+  }
   return endxfer(Status, "File Complt.", Batch ? 0 : 1, 1000, 1);
 }
 
@@ -242,84 +324,149 @@ int SendXYBlock(commport& COMM, long PckNum, int PckSize, const char* Buffer, ch
   if (PckSize < 0 || PckSize > 1024) return 0;
   const char first = PckSize == 1024 ? STX : SOH;
   const unsigned char num = static_cast<unsigned char>(PckNum & 0xFF);
-  // The check does not change between attempts.
-  unsigned char sum = 0;
-  for (int i = 0; i < PckSize; ++i) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(Buffer[i]));
-  unsigned crc = UpdateCRC(0, Buffer, static_cast<std::size_t>(PckSize));
-  crc = UpdateCRC(UpdateCRC(crc, 0), 0);
+  // The whole block goes to the port as one run, so it reaches the line in
+  // one piece rather than its first byte ahead of the rest.  The check does
+  // not change between attempts.
+  char block[3 + 1024 + 2];
+  std::size_t n = 0;
+  block[n++] = first;
+  block[n++] = static_cast<char>(num);
+  block[n++] = static_cast<char>(255 - num);
+  std::memcpy(block + n, Buffer, static_cast<std::size_t>(PckSize));
+  n += static_cast<std::size_t>(PckSize);
+  if (NCGchar == NAK) {
+    unsigned char sum = 0;
+    for (int i = 0; i < PckSize; ++i)
+      sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(Buffer[i]));
+    block[n++] = static_cast<char>(sum);
+  } else {
+    unsigned crc = UpdateCRC(0, Buffer, static_cast<std::size_t>(PckSize));
+    crc = UpdateCRC(UpdateCRC(crc, 0), 0);
+    block[n++] = static_cast<char>((crc >> 8) & 0xFF);
+    block[n++] = static_cast<char>(crc & 0xFF);
+  }
 
-  bool timedout = false;
+  auto cancelled = [&] {
+    COMM.flush();
+    Status.setstat("Cancelled");
+    delay(2000);
+    return 0;
+  };
+
+  if (NCGchar == 'g') {
+    // Streaming: no answers are awaited, but the receiver may cancel at any
+    // time.  What it sent is looked at before and after each block, never
+    // waited for, and never thrown away unread.
+    Status.settry(0);
+    if (esc_pressed()) {
+      SendXYCAN(COMM);
+      Status.setstat("Aborted");
+      delay(2000);
+      return 0;
+    }
+    // The header is followed by the receiver's second start character,
+    // which is left for the caller.
+    if (PckNum == 0) {
+      COMM.sendrun(block, n);
+      delay(500);  // gives the receiver a moment to open its file
+      return 1;
+    }
+    if (cancel_seen(COMM)) return cancelled();
+    COMM.sendrun(block, n);
+    if (cancel_seen(COMM)) return cancelled();
+    return 1;
+  }
+
+  const uint32_t T = port_timeout_ms(COMM);
+  bool silent = false;       // the last attempt got no answer at all
+  bool resent_blind = false; // this attempt follows a silence
   for (int attempt = 0; attempt < 9; ++attempt) {
     if (esc_pressed()) {
+      SendXYCAN(COMM);
       Status.setstat("Aborted");
       delay(2000);
       return 0;
     }
     COMM.flush();
     Status.settry(attempt);
-    // The whole block goes to the port as one run, so it reaches the line
-    // in one piece rather than its first byte ahead of the rest.
-    char block[3 + 1024 + 2];
-    std::size_t n = 0;
-    block[n++] = first;
-    block[n++] = static_cast<char>(num);
-    block[n++] = static_cast<char>(255 - num);
-    std::memcpy(block + n, Buffer, static_cast<std::size_t>(PckSize));
-    n += static_cast<std::size_t>(PckSize);
-    if (NCGchar == NAK) {
-      block[n++] = static_cast<char>(sum);
-    } else {
-      block[n++] = static_cast<char>((crc >> 8) & 0xFF);
-      block[n++] = static_cast<char>(crc & 0xFF);
-    }
     COMM.sendrun(block, n);
-    if (NCGchar == 'g') {
-      if (num == 0) delay(500);
-      return 1;
+    // The answer can only come once the block has crossed the line; the
+    // time-out counts from then.
+    const uint32_t sent = crossed(COMM);
+    int c = answer_by(COMM, sent + T);
+    if (c == -1) {
+      // No answer yet.  A receiver that lost a byte of the block still waits
+      // for it, and one that took the block for noise reads on until the
+      // line is quiet before it answers: the block goes out again only once
+      // any receiver has given up on the broken one, or its first byte would
+      // complete that one and leave the receiver out of step.
+      c = answer_by(COMM, sent + 3 * T);
     }
-    char c = 0;
-    COMM >> c;
-    // A receiver that lost the start of the block reads on until the line
-    // has been quiet for a second before it answers NAK: one more time-out
-    // lets that answer come before the block goes out again, where it
-    // would be taken for more of the same noise.
-    if (COMM.TimeOut) COMM >> c;
-    if (COMM.TimeOut) {
-      // No answer at all.  The receiver may have thrown the block away
-      // unread: lrzsz's receivers empty their input just after sending each
-      // ACK, and a block that arrives in that moment is lost.  It goes out
-      // again, as after a NAK; a receiver that stays silent ends the
-      // transfer after the last attempt.
+    if (c == -2) {
+      SendXYCAN(COMM);
+      Status.setstat("Aborted");
+      delay(2000);
+      return 0;
+    }
+    if (c == -1) {
+      // Still nothing.  The receiver may have thrown the block away unread:
+      // lrzsz's receivers empty their input just after sending each ACK, and
+      // a block that arrives in that moment is lost.  It goes out again, as
+      // after a NAK; a receiver that stays silent ends the transfer after
+      // the last attempt.
       Status.setstat("Tmot ACK");
-      timedout = true;
+      silent = true;
+      resent_blind = true;
       continue;
     }
-    timedout = false;
+    silent = false;
     if (c == CAN) {
-      char n = COMM.peek();
-      if (!COMM.TimeOut && n == CAN) {
-        COMM.flush();
-        Status.setstat("Cancelled");
+      char nx = COMM.peek();
+      if (!COMM.TimeOut && nx == CAN) return cancelled();
+    } else if (c == ACK) {
+      return 1;
+    } else if (resent_blind) {
+      // A rejection of a block sent after a silence may be the answer to
+      // the broken one, or to a block the receiver read out of step: it
+      // goes out again once the line is quiet, so that it starts clean.
+      if (until_quiet(COMM) < 0) {
+        SendXYCAN(COMM);
+        Status.setstat("Aborted");
         delay(2000);
         return 0;
       }
-    } else if (c == ACK) {
-      return 1;
     }
+    resent_blind = false;
     Status.setstat("Recvr NAK");
   }
-  if (timedout) return 0;  // "Tmot ACK" stays the reason
+  // Giving up: the receiver is told, so it does not wait on.
+  SendXYCAN(COMM);
+  if (silent) return 0;  // "Tmot ACK" stays the reason
   Status.setstat("Too Many Err");
   delay(500);
   return 0;
 }
 
 int SendEOT(commport& COMM) {
+  const uint32_t T = port_timeout_ms(COMM);
   for (int tries = 0; tries < 10; ++tries) {
-    COMM << EOT;
-    char c = 0;
-    COMM >> c;
-    if (!COMM.TimeOut && c == ACK) return 1;
+    if (esc_pressed()) return 0;
+    COMM.sendrun(&EOT, 1);
+    // Receivers wait about a second before they acknowledge an end of file,
+    // counted from its arrival: one more time-out on top of the usual one.
+    const uint32_t sent = crossed(COMM);
+    for (;;) {
+      int c = answer_by(COMM, sent + 2 * T);
+      if (c == ACK) return 1;
+      if (c == -2) return 0;  // Esc
+      if (c == CAN) {
+        char nx = COMM.peek();
+        if (!COMM.TimeOut && nx == CAN) return 0;
+      }
+      // A NAK (a receiver that takes a lone EOT for noise asks once more)
+      // or the wait over: EOT again.  Anything else is a stray byte.
+      if (c < 0 || c == NAK || c == CAN) break;
+    }
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 // "G" CRC without acknowledgements.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "comm/defaults.h"
@@ -29,6 +30,25 @@ constexpr char SUB = 0x1A;
 bool esc_pressed();
 // Reads and drops every waiting key.
 void drop_keys();
+
+// The longest a side reads and drops bytes waiting for the line to fall
+// quiet: noise that never stops ends the wait, so that the transfer's
+// attempts run out instead of the wait going on for ever.
+constexpr unsigned QuietLimitMs = 2000;
+// Reads and drops what arrives until the line has been quiet for one port
+// time-out, for at most limit_ms.  1 quiet, 0 the limit passed with bytes
+// still coming, -1 Esc was pressed.
+int until_quiet(commport& COMM, unsigned limit_ms = QuietLimitMs);
+
+// When what was handed to the port can have crossed the line (the
+// millisecond clock of millis()): never earlier than now.
+uint32_t crossed(commport& COMM);
+// One byte of answer, waiting until `deadline` on that clock: the byte,
+// -1 when none came, -2 when Esc was pressed meanwhile.
+int answer_by(commport& COMM, uint32_t deadline);
+// While streaming: reads what the receiver sent without waiting; true once
+// two CAN in a row have come (counted across calls within one file).
+bool cancel_seen(commport& COMM);
 }  // namespace xy
 
 // The dialog that asks for a file name: fills `name` (at least 81 bytes)

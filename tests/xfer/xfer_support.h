@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -73,10 +74,14 @@ inline std::string padded(const std::string& s) {
   return r;
 }
 
-// A port on COM1 whose line is `line` ("pty", "exec:COMMAND").
-inline std::unique_ptr<commport> open_port(const std::string& line) {
+// A port on COM1 whose line is `line` ("pty", "exec:COMMAND") at `rate`.
+// The transfers time their waits from when bytes can have crossed the line
+// at the port's rate, so a port over a pseudo-terminal with nothing slow
+// behind it runs at the fastest rate the port offers (57600, passed as its
+// 16-bit pattern like every rate above 32767).
+inline std::unique_ptr<commport> open_port(const std::string& line, long rate = 57600) {
   set_port_line(1, line);
-  auto p = std::make_unique<commport>(1, 2400, 0, 8, 1);
+  auto p = std::make_unique<commport>(1, static_cast<int16_t>(rate & 0xFFFF), 0, 8, 1);
   return p;
 }
 

@@ -175,13 +175,16 @@ TEST_P(SenderAnswers, CancelOrRetry) {
   TempDir t;
   xt::write_file(t / "f.bin", xt::random_bytes(100, 1));
   int blocks = 0;
+  long gap = 0;  // from the first copy to the second
   Rig rig;
   rig.run([&](Far& f) {
     f.send('C');
     if (f.read_n(133, 3000).size() == 133) ++blocks;
+    long first = xt::now_ms();
     f.send(c.answer);
     if (c.result == 1) {
-      if (f.read_n(133, 3000).size() == 133) ++blocks;
+      if (f.read_n(1, 10000).size() == 1) gap = xt::now_ms() - first;
+      if (f.read_n(132, 3000).size() == 132) ++blocks;
       f.send(ACK);
       if (f.get(3000) == EOT) f.send(ACK);
     }
@@ -191,6 +194,11 @@ TEST_P(SenderAnswers, CancelOrRetry) {
   rig.peer.join();
   EXPECT_TRUE(xt::in_trail(c.status));
   EXPECT_EQ(blocks, c.result == 1 ? 2 : 1);
+  // After silence the block goes out again only once a receiver that still
+  // waited for a lost byte of it has given up (two seconds for lrzsz's).
+  if (c.answer.empty()) {
+    EXPECT_GE(gap, 2000);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SenderAnswers,
