@@ -39,6 +39,9 @@ constexpr int kRunMax = 16384;
 
 int toggled(int v) { return v == 0 ? 1 : 0; }
 
+// Up, Left, Right and Down.
+bool is_arrow_key(int code) { return code == 328 || code == 331 || code == 333 || code == 336; }
+
 }  // namespace
 
 mainloop::mainloop(commport& comm, textplane& wind, menubar* menu, statbar* stat, DEFAULTS& cur,
@@ -116,6 +119,11 @@ bool mainloop::pass() {
 
 void mainloop::sendmacro(int code) {
   std::string Outs = expand_macro(code, CurStat.OLft == 1);
+  // While the remote program has asked for the cursor keys' application
+  // form, the arrows' ESC [ sequences go out as ESC O.
+  if (MainWind.appcursor() && is_arrow_key(code) && Outs.size() == 3 && Outs[0] == ESC &&
+      Outs[1] == '[')
+    Outs[1] = 'O';
   if (Outs.empty()) return;
   if (CurStat.Term == 2 && code >= 0x80 && code < 0x100) {
     // A typed character of the upper half goes to a VT100 line as UTF-8.
@@ -135,6 +143,11 @@ void mainloop::flushrun() {
   if (RunLen == 0) return;
   MainWind.write(Run, static_cast<size_t>(RunLen));
   RunLen = 0;
+  // What the remote side asked the terminal (its cursor position, its
+  // status, what kind of terminal it is) is answered once the bytes before
+  // the question are on the screen.
+  std::string answer = MainWind.takereplies();
+  if (!answer.empty()) COMM << answer;
 }
 
 void mainloop::show(char c) {
@@ -144,22 +157,6 @@ void mainloop::show(char c) {
 
 void mainloop::received(char c) {
   show(c);
-
-  // The cursor-position request ESC[6n of the ANSI emulation.
-  if (c == ESC && CurStat.Term == 1) Escc = 4;
-  if (Escc > 0) {
-    Escs[4 - Escc] = c;
-    --Escc;
-    if (Escc == 0 && Escs[1] == '[' && Escs[2] == '6' && Escs[3] == 'n') {
-      Escs[2] = Escs[3] = 0;  // answered once
-      flushrun();
-      // The reply reports where the cursor really is, rows and columns from 1.
-      char reply[32];
-      std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", MainWind.csrrow() + 1,
-                    MainWind.csrcol() + 1);
-      COMM << reply;
-    }
-  }
 
   // The start of a Zmodem download: '*', CAN, 'B', '0', '0'.
   if (c == '*') {

@@ -61,8 +61,6 @@ class mainloop {
 
   int InInt = 0;
   char InChar = 0;
-  char Escs[4] = {};
-  int Escc = 0;
   char Rzstr[6] = {};
   int Rzsc = 0;
   int Status = 0;

@@ -725,5 +725,9 @@ namespace gfx {
 const uint8_t* pixels() { return g_surface; }
 uint64_t generation() { return g_generation.load(std::memory_order_acquire); }
 std::mutex& surface_mutex() { return g_mutex; }
+uint8_t* pixels_for_writing() {
+  touched();
+  return g_surface;
+}
 const uint8_t* font8x8() { return kFont8x8; }
 }  // namespace gfx

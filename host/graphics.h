@@ -86,6 +86,10 @@ const uint8_t* pixels();
 uint64_t generation();
 // Held by every drawing operation; the display holds it while it copies.
 std::mutex& surface_mutex();
+// The surface for a drawer of its own (the terminal's cell painter): the
+// caller holds surface_mutex() while it writes, and the call counts as a
+// change of the surface.
+uint8_t* pixels_for_writing();
 // The 8 by 8 font of code page 437: 8 bytes a glyph, bit 7 is the leftmost pixel.
 const uint8_t* font8x8();
 // The standard EGA/VGA palette as 0xRRGGBB.

@@ -18,6 +18,9 @@ constexpr int kRate = 44100;
 constexpr int16_t kLevel = 3000;
 
 std::atomic<unsigned> g_freq{0};
+// Samples left of a tone that ends by itself; below 0 the tone lasts until
+// nosound().
+std::atomic<long> g_left{-1};
 std::mutex g_open_lock;
 bool g_tried = false;
 SDL_AudioDeviceID g_dev = 0;
@@ -34,6 +37,16 @@ void fill(void*, Uint8* stream, int len) {
     return;
   }
   double step = static_cast<double>(f) / kRate;
+  long left = g_left.load();
+  if (left >= 0) {
+    if (left < n) {
+      for (int i = static_cast<int>(left); i < n; ++i) out[i] = 0;
+      n = static_cast<int>(left);
+      unsigned expect = f;
+      g_freq.compare_exchange_strong(expect, 0u);
+    }
+    g_left.store(left - n);
+  }
   for (int i = 0; i < n; ++i) {
     out[i] = phase < 0.5 ? kLevel : static_cast<int16_t>(-kLevel);
     phase += step;
@@ -95,8 +108,16 @@ struct CloseAtExit {
 
 void sound(unsigned frequency) {
   if (host::display_is_headless()) return;
+  g_left.store(-1);
   g_freq.store(frequency);
   device();
 }
 
 void nosound() { g_freq.store(0); }
+
+void beep(unsigned frequency, unsigned ms) {
+  if (host::display_is_headless()) return;
+  g_left.store(static_cast<long>(ms) * kRate / 1000);
+  g_freq.store(frequency);
+  device();
+}

@@ -4,3 +4,6 @@
 
 void sound(unsigned frequency);
 void nosound();
+// A tone of `ms` milliseconds that ends by itself; the caller does not wait
+// (the terminal's bell).
+void beep(unsigned frequency, unsigned ms);

@@ -1,129 +1,149 @@
-// The collection front end of both decoders and the cursor movements they
-// share.  Everything here is driven by bytes from the line, so every index is
-// bounded by the 20 positions of STR and every number saturates.
 #include "term/escparser.h"
 
-#include <cstring>
-
-#include "term/textplane.h"
-
-namespace escparse {
-
 namespace {
-// Far beyond any window, small enough that n * cell size never overflows.
-constexpr long kSaturate = 1000000;
+constexpr unsigned char ESC = 0x1B, CAN = 0x18, SUB = 0x1A, BEL = 0x07, DEL = 0x7F;
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+bool is_inter(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
 }  // namespace
 
-int number(const char* s, int pos) {
-  while (pos < kStrLen && is_space(s[pos])) ++pos;
-  bool neg = false;
-  if (pos < kStrLen && (s[pos] == '+' || s[pos] == '-')) {
-    neg = s[pos] == '-';
-    ++pos;
+void escparser::start_csi() {
+  State = CsiEntry;
+  Marker = 0;
+  Inter[0] = Inter[1] = 0;
+  NInter = 0;
+  NParams = 0;
+  SubParam = false;
+  Over = false;
+}
+
+escparser::Event escparser::esc_byte(unsigned char c) {
+  if (c < 0x20) {
+    Byte = c;
+    return Execute;
   }
-  long v = 0;
-  while (pos < kStrLen && s[pos] >= '0' && s[pos] <= '9') {
-    v = v * 10 + (s[pos] - '0');
-    if (v > kSaturate) v = kSaturate;
-    ++pos;
+  if (is_inter(c)) {
+    if (NInter < 2) Inter[NInter] = c;
+    ++NInter;
+    State = EscInter;
+    return None;
   }
-  return static_cast<int>(neg ? -v : v);
-}
-
-int after_semicolon(const char* s, int from) {
-  for (int i = from; i < kStrLen && s[i] != 0; ++i)
-    if (s[i] == ';') return i + 1;
-  return -1;
-}
-
-}  // namespace escparse
-
-void textplane::reset_collect() {
-  STR[0] = 0;
-  REscSeq = 0;
-  SIndex = 0;
-}
-
-bool textplane::collect(char c) {
-  constexpr int last = escparse::kStrLen - 1;
-  if (REscSeq == 1) {
-    if (SIndex < last) ++SIndex;
-    STR[SIndex] = c;
-    if (!escparse::is_final(c)) return false;
-    if (SIndex < last) ++SIndex;
-    STR[SIndex] = 0;
-    --SIndex;
-    REscSeq = 0;
-    return true;
+  if (c == DEL || c >= 0x80) return None;
+  if (State == Escape) {
+    switch (c) {
+      case '[': start_csi(); return None;
+      case ']': State = OscStr; return None;
+      case 'P': case 'X': case '^': case '_': State = Str; return None;
+      default: break;
+    }
   }
-  if (c == 27) {
-    REscSeq = 1;
-    SIndex = 0;
-    std::memset(STR, 0, sizeof STR);
-    STR[0] = 27;
-    return false;
+  Final = c;
+  NParams = 0;
+  Marker = 0;
+  State = Ground;
+  return Esc;
+}
+
+escparser::Event escparser::step(unsigned char c) {
+  if (c == ESC) {
+    if (State == Str || State == OscStr) {
+      State = StrEsc;
+    } else {
+      State = Escape;
+      Inter[0] = Inter[1] = 0;
+      NInter = 0;
+    }
+    return None;
   }
-  STR[0] = c;
-  STR[1] = 0;
-  return true;
-}
+  if (c == CAN || c == SUB) {
+    State = Ground;
+    return None;
+  }
+  switch (State) {
+    case Ground:
+      Byte = c;
+      return (c < 0x20 || c == DEL) ? Execute : Print;
 
-int textplane::param(int k) const {
-  if (k == 0) return escparse::number(STR, 2);
-  int pos = escparse::after_semicolon(STR, 0);
-  return pos < 0 ? 0 : escparse::number(STR, pos);
-}
+    case Escape:
+    case EscInter:
+      return esc_byte(c);
 
-// The cursor is held as the reference point of its cell, in pixels; every
-// movement stops on the window's edge.
-void textplane::pull_back() {
-  const long xlim = X + Width - Cw / 2;
-  const long ylim = Y + Height - Ch / 2;
-  long x = CsrX, y = CsrY;
-  if (x > xlim) x -= ((x - xlim + Cw - 1) / Cw) * Cw;
-  if (y > ylim) y -= ((y - ylim + Ch - 1) / Ch) * Ch;
-  // A width of one pixel short of another column would leave the cursor just
-  // outside the grid of cells; keep it on the last whole column and row.
-  if (Cols > 0 && x > X + (Cols - 1) * Cw + Cw / 2 - 1) x = X + (Cols - 1) * Cw + Cw / 2 - 1;
-  if (Rows > 0 && y > Y + (Rows - 1) * Ch + Ch / 2) y = Y + (Rows - 1) * Ch + Ch / 2;
-  CsrX = static_cast<int>(x);
-  CsrY = static_cast<int>(y);
-}
+    case CsiEntry:
+    case CsiParam:
+    case CsiInter:
+    case CsiIgnore:
+      if (c < 0x20) {
+        Byte = c;
+        return Execute;
+      }
+      if (c == DEL || c >= 0x80) return None;
+      if (is_final(c)) {
+        const bool ok = State != CsiIgnore;
+        State = Ground;
+        if (!ok) return None;
+        Final = c;
+        if (NInter > 2) return None;  // more intermediates than any sequence has
+        return Csi;
+      }
+      if (State == CsiIgnore) return None;
+      if (is_inter(c)) {
+        if (NInter < 2) Inter[NInter] = c;
+        ++NInter;
+        State = CsiInter;
+        return None;
+      }
+      // 0x30-0x3F: parameter bytes, allowed only before any intermediate.
+      if (State == CsiInter) {
+        State = CsiIgnore;
+        return None;
+      }
+      if (c >= 0x3C) {  // a private marker, allowed only first
+        if (State == CsiEntry) {
+          Marker = c;
+          State = CsiParam;
+        } else {
+          State = CsiIgnore;
+        }
+        return None;
+      }
+      State = CsiParam;
+      if (NParams == 0) {
+        NParams = 1;
+        Param[0] = -1;
+      }
+      if (c >= '0' && c <= '9') {
+        if (SubParam || Over) return None;
+        int32_t& v = Param[NParams - 1];
+        int32_t n = (v < 0 ? 0 : v) * 10 + (c - '0');
+        v = n > kMaxValue ? kMaxValue : n;
+      } else if (c == ';') {
+        SubParam = false;
+        if (NParams < kMaxParams)
+          Param[NParams++] = -1;
+        else
+          Over = true;
+      } else if (c == ':') {
+        SubParam = true;
+      } else {
+        State = CsiIgnore;  // 0x3C-0x3F were taken above; nothing else is left
+      }
+      return None;
 
-void textplane::csr_up(int n) {
-  long y = CsrY - static_cast<long>(n < 1 ? 1 : n) * Ch;
-  if (y < Y + Ch / 2) y = Y + Ch / 2;
-  CsrY = static_cast<int>(y);
-}
-
-void textplane::csr_down(int n) {
-  long y = CsrY + static_cast<long>(n < 1 ? 1 : n) * Ch;
-  const long ylim = Y + Height - Ch / 2;
-  if (y > ylim) y -= ((y - ylim + Ch - 1) / Ch) * Ch;
-  CsrY = static_cast<int>(y);
-  pull_back();
-}
-
-void textplane::csr_right(int n) {
-  long x = CsrX + static_cast<long>(n < 1 ? 1 : n) * Cw;
-  const long xlim = X + Width - Cw / 2;
-  if (x > xlim) x -= ((x - xlim + Cw - 1) / Cw) * Cw;
-  CsrX = static_cast<int>(x);
-  pull_back();
-}
-
-void textplane::csr_left(int n) {
-  long x = CsrX - static_cast<long>(n < 1 ? 1 : n) * Cw;
-  if (x < X + Cw / 2 - 1) x = X + Cw / 2 - 1;
-  CsrX = static_cast<int>(x);
-}
-
-void textplane::csr_pos(int n, int m) {
-  long row = n >= 2 ? n - 1 : 0;
-  long col = m >= 1 ? m - 1 : 0;
-  CsrY = static_cast<int>(Y + row * Ch + Ch / 2);
-  CsrX = static_cast<int>(X + col * Cw + Cw / 2 - 1);
-  pull_back();
+    case OscStr:
+      if (c == BEL) State = Ground;
+      return None;
+    case Str:
+      return None;
+    case StrEsc:
+      if (c == '\\') {
+        State = Ground;
+        return None;
+      }
+      // ESC and anything else: the string ended and a new sequence began.
+      State = Escape;
+      Inter[0] = Inter[1] = 0;
+      NInter = 0;
+      return esc_byte(c);
+  }
+  return None;
 }

@@ -1,24 +1,67 @@
-// Helpers of the escape-sequence collection shared by the ANSI and VT100
-// decoders: what ends a sequence and how its numbers read.
+// The structure of what a terminal receives, shared by the ANSI and VT100
+// emulations: C0 controls, ESC with intermediates and a final byte, control
+// sequences (CSI) with a private marker, parameters, intermediates and a final
+// byte in 0x40-0x7E, and the strings (OSC, DCS, SOS, PM, APC) that are read
+// up to BEL or ST and thrown away.  The parser only tells what it found; each
+// emulation has its own table of actions.
+//
+// Everything is bounded: at most kMaxParams numbers, each held at kMaxValue,
+// at most two intermediates; a string's text is not kept.  A sequence that
+// breaks the structure is read to its end and ignored, so it never prints and
+// never swallows the text after it.
 #pragma once
 
-namespace escparse {
+#include <cstdint>
 
-constexpr int kStrLen = 20;  // positions of the collection buffer
+class escparser {
+ public:
+  static constexpr int kMaxParams = 16;
+  static constexpr int kMaxValue = 65535;
 
-// Only the ASCII letters end a sequence; bytes 128 to 255 are not letters.
-inline bool is_final(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
-}
+  enum Event : uint8_t {
+    None,     // the byte was taken into a sequence (or ignored)
+    Print,    // a byte to draw (0x20 and above, DEL excepted)
+    Execute,  // a C0 control to carry out (in `byte()`), also in a sequence
+    Esc,      // ESC [intermediates] final: see `final()`, `inter()`
+    Csi,      // ESC [ [marker] params [intermediates] final
+  };
 
-// A number read the way atoi reads it (white space, one sign, digits; the
-// first other character ends it; nothing numeric reads as 0), from position
-// `pos` of the zero-terminated buffer `s` of kStrLen bytes.  Values beyond
-// any window saturate instead of overflowing.
-int number(const char* s, int pos);
+  Event step(unsigned char c);
+  void reset() { State = Ground; }
+  bool ground() const { return State == Ground; }
 
-// Position just after the first ';' at or after `from`, or -1 when none.
-int after_semicolon(const char* s, int from);
+  unsigned char byte() const { return Byte; }
+  unsigned char final() const { return Final; }
+  // The private marker (one of < = > ?) or 0.
+  unsigned char marker() const { return Marker; }
+  // First and second intermediate (0x20-0x2F) or 0; ninter() of them.
+  unsigned char inter(int k = 0) const { return k >= 0 && k < 2 ? Inter[k] : 0; }
+  int ninter() const { return NInter; }
+  int nparams() const { return NParams; }
+  // Parameter k; `def` when it is missing or empty, and (for the movements
+  // and counts) when it is 0 and `zero_is_default` holds.
+  int param(int k, int def = 0) const {
+    if (k < 0 || k >= NParams || Param[k] < 0) return def;
+    return Param[k];
+  }
+  int count(int k) const {  // a repeat count: missing or 0 reads as 1
+    int v = param(k, 1);
+    return v < 1 ? 1 : v;
+  }
 
-}  // namespace escparse
+ private:
+  enum St : uint8_t {
+    Ground, Escape, EscInter, CsiEntry, CsiParam, CsiInter, CsiIgnore, Str, StrEsc, OscStr
+  };
+  Event esc_byte(unsigned char c);
+  void start_csi();
+
+  St State = Ground;
+  unsigned char Byte = 0, Final = 0, Marker = 0;
+  unsigned char Inter[2] = {0, 0};
+  int NInter = 0;
+  int NParams = 0;
+  bool SubParam = false;  // after ':' until the next ';'
+  bool Over = false;      // more parameters than are kept
+  int32_t Param[kMaxParams] = {};
+};

@@ -1,14 +1,18 @@
-// The terminal window: cells, cursor block, scrolling and scroll-back.
+// The terminal window: cells, cursor, scrolling and scroll-back, and the
+// painter that brings the surface up to date from the cells.
 #include "term/textplane.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 
 #include "gui/gmouse.h"
 #include "gui/keyboard.h"
 #include "host/graphics.h"
+#include "host/speaker.h"
 
 namespace {
 
@@ -19,6 +23,32 @@ namespace {
 }
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+template <typename T>
+T* zeroed(std::size_t n) {
+  return static_cast<T*>(std::calloc(n > 0 ? n : 1, sizeof(T)));
+}
+
+inline uint8_t key(int fg, int bg) { return static_cast<uint8_t>((fg & 15) | ((bg & 15) << 4)); }
+inline attr attr_of(int fg, int bg) {
+  return attr{static_cast<unsigned char>(fg & 15), static_cast<unsigned char>(bg & 15)};
+}
+
+// Byte i of spread(b) is 1 where bit 7-i of b is set: one glyph row as 8 pixels.
+const uint64_t* spread_table() {
+  static const auto t = [] {
+    struct T {
+      uint64_t v[256];
+    } r{};
+    for (int b = 0; b < 256; ++b)
+      for (int i = 0; i < 8; ++i)
+        if (b & (0x80 >> i)) r.v[b] |= uint64_t{1} << (8 * i);
+    return r;
+  }();
+  return t.v;
+}
+
+constexpr unsigned kBellHz = 800, kBellMs = 100;
 
 }  // namespace
 
@@ -39,27 +69,26 @@ textplane::textplane(int x, int y, int w, int h, int tc, int bc) : gbase(x, y, w
   Ch = textheight("A");
   if (Cw <= 0) Cw = 8;
   if (Ch <= 0) Ch = 8;
-  LineH = textheight("Aj");
-  if (LineH <= 0) LineH = Ch;
-  // Centred text starts half its width left of the reference point.
-  GlyphDX = (Cw / 2 - 1) - Cw / 2;
   Cols = w > 0 ? w / Cw : 0;
   Rows = h > 0 ? h / Ch : 0;
   if (Cols > 0 && static_cast<long>(Cols) * Rows > 65535) Rows = 65535 / Cols;
+  if (Cols <= 0 || Rows <= 0) Cols = Rows = 0;
   Scrn = Cols * Rows;
   Half = Cols * (Rows / 2);
+  Top = 0;
+  Bot = Rows > 0 ? Rows - 1 : 0;
 
-  CsrX = OldX = SavX = x + Cw / 2 - 1;
-  CsrY = OldY = SavY = y + Ch / 2;
   BkgClr = DefBkgClr = bc;
   TxtClr = tc;
+  FgBase = tc;
+  BgBase = bc;
   reset_collect();
 
   SBBSize = static_cast<uint16_t>(Scrn);
   CurScrn = 0;
-  std::size_t n = Scrn > 0 ? static_cast<std::size_t>(Scrn) : 1;
-  TxtBuf = static_cast<char*>(std::calloc(n, 1));
-  AtrBuf = static_cast<attr*>(std::calloc(n, 1));
+  const std::size_t n = static_cast<std::size_t>(Scrn);
+  TxtBuf = zeroed<char>(n);
+  AtrBuf = zeroed<attr>(n);
   if (TxtBuf == nullptr || AtrBuf == nullptr) {
     std::free(TxtBuf);
     std::free(AtrBuf);
@@ -67,12 +96,25 @@ textplane::textplane(int x, int y, int w, int h, int tc, int bc) : gbase(x, y, w
     AtrBuf = nullptr;
     fatal("Memory allocatin error in scrollback buffer in textplane.");
   }
-  move_csr();
+  Tabs = zeroed<uint8_t>(static_cast<std::size_t>(Cols));
+  ShTxt = zeroed<unsigned char>(n);
+  ShAtr = zeroed<uint8_t>(n);
+  RowDirty = zeroed<uint8_t>(static_cast<std::size_t>(Rows));
+  RowStale = zeroed<uint8_t>(static_cast<std::size_t>(Rows));
+  if (!Tabs || !ShTxt || !ShAtr || !RowDirty || !RowStale)
+    fatal("Memory allocatin error in scrollback buffer in textplane.");
+  reset_tabs();
+  for (int r = 0; r < Rows; ++r) RowStale[r] = 1;
 }
 
 textplane::~textplane() {
   std::free(TxtBuf);
   std::free(AtrBuf);
+  std::free(Tabs);
+  std::free(ShTxt);
+  std::free(ShAtr);
+  std::free(RowDirty);
+  std::free(RowStale);
 }
 
 // ---- cells --------------------------------------------------------------------
@@ -82,15 +124,6 @@ long textplane::cellindex(int col, int row) const {
   long i = static_cast<long>(CurScrn) + static_cast<long>(row) * Cols + col;
   return i < SBBSize ? i : -1;
 }
-
-void textplane::store(long index, char ch, int fg, int bg) {
-  if (index < 0) return;
-  TxtBuf[index] = ch;
-  AtrBuf[index].Fgd = static_cast<unsigned char>(fg & 15);
-  AtrBuf[index].Bkg = static_cast<unsigned char>(bg & 15);
-  Dirty = true;
-}
-
 
 char textplane::cellchar(int col, int row) const {
   long i = cellindex(col, row);
@@ -112,359 +145,229 @@ std::string textplane::rowtext(int row) const {
   return s;
 }
 
-// ---- drawing ------------------------------------------------------------------
-
-// One cell: its rectangle in the background colour, then the glyph centred on
-// the reference point (which puts it one pixel left of the rectangle).
-//
-// When the pixel column left of the cell shows the background wherever the
-// glyph leaves it alone, and the cell's own last column already shows the
-// background, one opaque glyph one pixel to the left gives exactly the same
-// pixels; that is the usual case for text and saves half the work.
-void textplane::drawcell(int col, int row, unsigned char ch, int fg, int bg) {
-  flush();
-  const int px = X + col * Cw;
-  const int py = Y + row * Ch;
-  bg &= 15;
-  fg &= 15;
-  Dirty = true;
-  if (ch == 0) {
-    drawchar(px, py, ' ', bg, bg);
-    return;
-  }
-  if (GlyphDX == -1 && Cw == 8 && Ch == 8 && px >= 1 && px + 8 <= gfx::kWidth && py >= 0 &&
-      py + 8 <= gfx::kHeight) {
-    const uint8_t* s = gfx::pixels() + static_cast<long>(py) * gfx::kWidth + px;
-    const uint8_t* g = gfx::font8x8() + 8 * ch;
-    bool same = true;
-    for (int r = 0; r < 8 && same; ++r, s += gfx::kWidth)
-      same = s[7] == bg && ((g[r] & 0x80) || s[-1] == bg);
-    if (same) {
-      drawchar(px - 1, py, ch, fg, bg);
-      return;
-    }
-  }
-  drawchar(px, py, ' ', bg, bg);
-  drawchar(px + GlyphDX, py, ch, fg, -1);
+void textplane::touch_rows(int from, int to) {
+  for (int r = std::max(from, 0); r <= to && r < Rows; ++r) RowDirty[r] = 1;
 }
 
-void textplane::drawbufcell(int col, int row) {
-  long i = cellindex(col, row);
-  if (i < 0) return;
-  drawcell(col, row, static_cast<unsigned char>(TxtBuf[i]), AtrBuf[i].Fgd, AtrBuf[i].Bkg);
-}
+// ---- rendition ------------------------------------------------------------------
 
-// The cursor block: black with a white glyph on background 7, white with a
-// black glyph on any other background.
-void textplane::draw_block(int col, int row) {
-  long i = cellindex(col, row);
-  if (i < 0) return;
-  bool grey = AtrBuf[i].Bkg == 7;
-  drawcell(col, row, static_cast<unsigned char>(TxtBuf[i]), grey ? 15 : 0, grey ? 0 : 15);
-}
-
-// What a block drawn on a cell leaves behind once the cell is redrawn: the
-// glyph pixels that fall outside the cell's rectangle.  Within a run the
-// block itself is drawn only at the end; these pixels keep the picture the
-// same as if it had been drawn every time.
-void textplane::block_residue(int col, int row) {
-  long i = cellindex(col, row);
-  if (i < 0) return;
-  unsigned char ch = static_cast<unsigned char>(TxtBuf[i]);
-  if (ch == 0) return;
-  const int colour = AtrBuf[i].Bkg == 7 ? 15 : 0;
-  // Right after a batch, on its row: painted after the batch's rectangles.
-  if (BLen > 0 && row == BRow && col == BCol + BLen && BResN < 256) {
-    BRes[BResN++] = Residue{col, ch, colour};
-    return;
+// What the emulation makes of the rendition: in ANSI bold brightens the
+// foreground, whatever the order of the choices; in VT100 the colours stay
+// those of a monochrome terminal (white, bright white while bold, an
+// underline colour of its own).  Reverse swaps the two; concealed text takes
+// the background colour.
+void textplane::colours() {
+  int fg = FgBase & 15, bg = BgBase & 15;
+  if (TermEm == 2) {
+    if (Uline && fg == 7) fg = 3;
+    if (Bold && (fg == 7 || fg == 3)) fg += 8;
+  } else if (Bold && fg < 8) {
+    fg += 8;
   }
-  flush();
-  const int px = X + col * Cw;
-  const int py = Y + row * Ch;
-  const uint8_t* g = gfx::font8x8() + 8 * ch;
-  for (int k = 0; k < 8; ++k) {
-    int x = px + GlyphDX + k;
-    if (x >= px && x < px + Cw) continue;
-    for (int r = 0; r < 8; ++r)
-      if (g[r] & (0x80 >> k)) putpixel(x, py + r, colour);
-  }
+  if (Rev) std::swap(fg, bg);
+  if (Hidden) fg = bg;
+  TxtClr = fg;
+  BkgClr = bg;
 }
 
-void textplane::fillrect(int left, int top, int right, int bottom, int colour) {
-  flush();
-  if (left > right || top > bottom) return;
-  fillsettingstype fs;
-  getfillsettings(&fs);
-  setfillstyle(SOLID_FILL, colour & 15);
-  bar(left, top, right, bottom);
-  setfillstyle(fs.pattern, fs.color);
-  Dirty = true;
-  JustDrawn = -1;
+void textplane::settxtclr(int c) {
+  TxtClr = c;
+  FgBase = c;
 }
 
-void textplane::erase_cell(int col, int row) {
-  long i = cellindex(col, row);
-  if (i < 0) return;
-  flush();
-  drawchar(X + col * Cw, Y + row * Ch, ' ', BkgClr & 15, BkgClr & 15);
-  store(i, 0, TxtClr, BkgClr);
-  JustDrawn = -1;
+void textplane::setbkgclr(int c) {
+  BkgClr = DefBkgClr = c;
+  BgBase = c;
 }
 
-// A string of glyphs in one colour from (x, y) as their top-left corner.
-void textplane::textrun(int x, int y, const char* s, int fg) {
-  const int colour = getcolor();
-  textsettingstype ts;
-  gettextsettings(&ts);
-  setcolor(fg);
-  settextjustify(LEFT_TEXT, TOP_TEXT);
-  outtextxy(x, y, s);
-  settextjustify(ts.horiz, ts.vert);
-  setcolor(colour);
+attr textplane::blank() const {
+  // ANSI erases and scrolls in the colours in use, as the art expects; the
+  // VT100 and the plain printer leave empty cells.
+  if (TermEm == 1) return attr_of(TxtClr, BkgClr);
+  return attr{0, 0};
 }
 
-// Within a run, printed cells that follow each other on a row in one colour
-// pair are collected and drawn with one box and one string.  Drawn in that
-// order (boxes, then the block's leftovers, then the glyphs) the pixels are
-// the same as cell after cell: a cell's box never covers a glyph to its left.
-bool textplane::batch_add(int col, int row, unsigned char ch) {
-  if (!InRun || ch == 0 || Cw != 8 || Ch != 8 || GlyphDX != -1) return false;
-  const int fg = TxtClr & 15, bg = BkgClr & 15;
-  if (BLen > 0 && (row != BRow || col != BCol + BLen || fg != BFg || bg != BBg || BLen >= 256))
-    flush();
-  if (BLen == 0) {
-    BRow = row;
-    BCol = col;
-    BFg = fg;
-    BBg = bg;
-    BResN = 0;
-  }
-  BText[BLen++] = static_cast<char>(ch);
-  Dirty = true;
-  return true;
-}
+// ---- printing -------------------------------------------------------------------
 
-void textplane::flush() {
-  if (BLen == 0) return;
-  const int n = BLen;
-  BLen = 0;  // nothing below flushes again
-  const int px = X + BCol * Cw, py = Y + BRow * Ch;
-  fillsettingstype fs;
-  getfillsettings(&fs);
-  setfillstyle(SOLID_FILL, BBg);
-  bar(px, py, px + n * Cw - 1, py + Ch - 1);
-  setfillstyle(fs.pattern, fs.color);
-  for (int k = 0; k < BResN; ++k) {
-    const uint8_t* g = gfx::font8x8() + 8 * BRes[k].ch;
-    const int x = X + BRes[k].col * Cw - 1;
-    for (int r = 0; r < 8; ++r)
-      if (g[r] & 0x80) putpixel(x, py + r, BRes[k].colour);
+void textplane::put_glyph(unsigned char ch) {
+  if (Scrn <= 0) return;
+  if (WrapPend) {
+    WrapPend = false;
+    Col = 0;
+    linefeed();
   }
-  BResN = 0;
-  BText[n] = 0;
-  textrun(px - 1, py, BText, BFg);
-}
-
-void textplane::drawscrn(const char* Buffer, const attr* AtrBuf, int lines) {
-  if (Buffer == nullptr || AtrBuf == nullptr || Cols <= 0) return;
-  if (lines > Rows) lines = Rows;
-  if (lines <= 0) return;
-  MouseHold hold(*this);
-  flush();
-  fillsettingstype fs;
-  getfillsettings(&fs);
-  // Each cell's fill starts one pixel left of the cell and covers it whole;
-  // drawn left to right, the next cell's fill covers the last column again
-  // and no fill covers a glyph to its left.  So cells of one background are
-  // one box followed by their glyphs, and empty rows of one colour one box.
-  const bool fast = GlyphDX == -1 && Cw == 8 && Ch == 8;
-  auto blank_row = [&](int i, int* bg) {
-    const char* t = Buffer + static_cast<long>(i) * Cols;
-    const attr* a = AtrBuf + static_cast<long>(i) * Cols;
-    for (int j = 0; j < Cols; ++j)
-      if (t[j] != 0 || a[j].Bkg != a[0].Bkg) return false;
-    *bg = a[0].Bkg;
-    return true;
-  };
-  for (int i = 0; i < lines; ++i) {
-    const int y = Y + i * Ch;
-    const char* t = Buffer + static_cast<long>(i) * Cols;
-    const attr* a = AtrBuf + static_cast<long>(i) * Cols;
-    if (!fast) {
-      for (int j = 0; j < Cols; ++j) {
-        const int x = X + j * Cw;
-        setfillstyle(SOLID_FILL, a[j].Bkg);
-        bar(x - 1, y, x + Cw - 1, y + Ch - 1);
-        if (t[j] != 0) drawchar(x + GlyphDX, y, static_cast<unsigned char>(t[j]), a[j].Fgd, -1);
-      }
-      continue;
-    }
-    int bg0 = 0, bg1 = 0;
-    if (blank_row(i, &bg0)) {
-      int last = i;
-      while (last + 1 < lines && blank_row(last + 1, &bg1) && bg1 == bg0) ++last;
-      setfillstyle(SOLID_FILL, bg0);
-      bar(X - 1, y, X + Cols * Cw - 1, Y + (last + 1) * Ch - 1);
-      i = last;
-      continue;
-    }
-    for (int j = 0; j < Cols;) {
-      const int bg = a[j].Bkg;
-      int end = j;
-      while (end + 1 < Cols && a[end + 1].Bkg == bg) ++end;
-      setfillstyle(SOLID_FILL, bg);
-      bar(X + j * Cw - 1, y, X + end * Cw + Cw - 1, y + Ch - 1);
-      for (int k = j; k <= end;) {
-        if (t[k] == 0) {
-          ++k;
-          continue;
-        }
-        const int fg = a[k].Fgd;
-        const int start = k;
-        char run[257];
-        int n = 0;
-        while (k <= end && t[k] != 0 && a[k].Fgd == fg && n < 256) run[n++] = t[k++];
-        run[n] = 0;
-        textrun(X + start * Cw - 1, y, run, fg);
-      }
-      j = end + 1;
-    }
-  }
-  setfillstyle(fs.pattern, fs.color);
-  Dirty = true;
-  JustDrawn = -1;
-}
-
-// ---- the cursor ---------------------------------------------------------------
-
-void textplane::move_csr() {
-  // Nothing changed since the block was drawn here: redrawing it is a no-op.
-  if (!Dirty && CsrShwn && ShowCsr && OldX == CsrX && OldY == CsrY && (BlockDrawn || InRun))
-    return;
-  if (!CsrShwn && !ShowCsr) {
-    Dirty = false;
-    JustDrawn = -1;
-    return;
-  }
-  // Within a run, after printing under the cursor: only what the block would
-  // leave on its next cell.  (The usual path of every printed character.)
-  if (InRun && CsrShwn && ShowCsr && JustDrawn == static_cast<long>(row_of(OldY)) * Cols + col_of(OldX)) {
-    block_residue(csrcol(), csrrow());
-    BlockDrawn = false;
-    OldX = CsrX;
-    OldY = CsrY;
-    Dirty = false;
-    JustDrawn = -1;
-    return;
-  }
-  MouseHold hold(*this);
-  if (CsrShwn) {
-    const int oc = col_of(OldX), orow = row_of(OldY);
-    // The cell just printed already shows exactly what the buffers hold.
-    if (JustDrawn != static_cast<long>(orow) * Cols + oc) drawbufcell(oc, orow);
-    CsrShwn = 0;
-    BlockDrawn = false;
-  }
-  if (ShowCsr) {
-    if (InRun) {
-      block_residue(csrcol(), csrrow());
+  if (Insert) insert_chars(1);
+  const long i = CurScrn + static_cast<long>(Row) * Cols + Col;
+  TxtBuf[i] = static_cast<char>(ch);
+  AtrBuf[i] = attr_of(TxtClr, BkgClr);
+  RowDirty[Row] = 1;
+  LastGlyph = ch;
+  HaveLast = true;
+  if (Col < Cols - 1) {
+    ++Col;
+  } else if (AutoWrap) {
+    if (TermEm == 2) {
+      WrapPend = true;  // the VT100 waits for the next character
     } else {
-      draw_block(csrcol(), csrrow());
-      BlockDrawn = true;
+      Col = 0;  // ANSI.SYS and the plain printer wrap at once
+      linefeed();
     }
-    CsrShwn = 1;
-    OldX = CsrX;
-    OldY = CsrY;
-  }
-  Dirty = false;
-  JustDrawn = -1;
-}
-
-void textplane::finish_run() {
-  flush();
-  if (CsrShwn && !BlockDrawn) {
-    MouseHold hold(*this);
-    draw_block(col_of(OldX), row_of(OldY));
-    BlockDrawn = true;
-    Dirty = false;
   }
 }
 
-// ---- the plain printer --------------------------------------------------------
+void textplane::bell() {
+  ++Bells;
+  beep(kBellHz, kBellMs);
+}
 
-// Ordinary characters along one row within a run, none of them reaching the
-// last column: exactly what Print_Char and the cursor update do for each of
-// them, without the checks that cannot apply.  Returns how many it took.
-std::size_t textplane::print_span(const char* p, std::size_t n) {
-  if (!InRun || Cw != 8 || Ch != 8 || GlyphDX != -1) return 0;
-  const bool block = CsrShwn && ShowCsr;
-  if (!block && (CsrShwn || ShowCsr)) return 0;
-  if (block && (OldX != CsrX || OldY != CsrY)) return 0;
-  const int row = csrrow();
-  int col = csrcol();
-  const long base = cellindex(0, row);
-  if (base < 0 || col < 0) return 0;
-  const int limit = X + Width - Cw / 2;
-  const unsigned char fg = static_cast<unsigned char>(TxtClr & 15);
-  const unsigned char bg = static_cast<unsigned char>(BkgClr & 15);
-  std::size_t m = 0;
-  for (; m < n; ++m) {
-    const unsigned char c = static_cast<unsigned char>(p[m]);
-    if (c == 0 || c == 8 || c == 9 || c == 10 || c == 13 || c == 127) break;
-    if (c == 27 && TermEm != 3) break;
-    if (CsrX + Cw >= limit || col + 1 >= Cols) break;  // would wrap
-    batch_add(col, row, c);
-    TxtBuf[base + col] = static_cast<char>(c);
-    AtrBuf[base + col] = attr{fg, bg};
-    CsrX += Cw;
-    ++col;
-    if (block) block_residue(col, row);
-  }
-  if (m > 0) {
-    if (block) {
-      OldX = CsrX;
-      OldY = CsrY;
-      BlockDrawn = false;
+void textplane::backspace() {
+  WrapPend = false;
+  if (Col > 0) --Col;
+}
+
+void textplane::plain(unsigned char c) {
+  switch (c) {
+    case 0: break;
+    case 7: bell(); break;
+    case 8: backspace(); break;
+    case 9: tab_forward(1); break;
+    case 10: linefeed(); break;
+    case 13: carriage_return(); break;
+    case 127: {  // delete: the cell under the cursor is emptied
+      long i = cellindex(Col, Row);
+      if (i >= 0) {
+        TxtBuf[i] = 0;
+        AtrBuf[i] = attr_of(TxtClr, BkgClr);
+        touch(Row);
+      }
+      break;
     }
-    Dirty = false;
-    JustDrawn = -1;
+    default: put_glyph(c); break;
   }
-  return m;
 }
 
 void textplane::Print_Char(char c) {
   MouseHold hold(*this);
-  const int col = csrcol(), row = csrrow();
-  switch (static_cast<unsigned char>(c)) {
-    case 8:
-      if (CsrX > X + Cw / 2 + 1) {
-        CsrX -= Cw;
-        erase_cell(csrcol(), row);
-      }
-      break;
-    case 9: CsrX += 5 * Cw; break;
-    case 10: CsrY += LineH; break;
-    case 13: CsrX = X + Cw / 2 - 1; break;
-    case 127: erase_cell(col, row); break;
-    default: {
-      long i = cellindex(col, row);
-      if (i >= 0) {
-        if (!batch_add(col, row, static_cast<unsigned char>(c)))
-          drawcell(col, row, static_cast<unsigned char>(c), TxtClr, BkgClr);
-        store(i, c, TxtClr, BkgClr);
-        JustDrawn = static_cast<long>(row) * Cols + col;
-      }
-      CsrX += Cw;
-      break;
-    }
-  }
-  if (CsrX >= X + Width - Cw / 2) {
-    CsrX = X + Cw / 2 - 1;
-    CsrY += LineH;
-  }
-  if (CsrY > Y + Height - Ch / 2) scroll();
-  move_csr();
+  plain(static_cast<unsigned char>(c));
+  render();
 }
+
+void textplane::linefeed() {
+  WrapPend = false;
+  if (Row == Bot)
+    scroll_up(Top, Bot, 1);
+  else if (Row < Rows - 1)
+    ++Row;
+  if (NewLine) Col = 0;
+}
+
+void textplane::reverse_index() {
+  WrapPend = false;
+  if (Row == Top)
+    scroll_down(Top, Bot, 1);
+  else if (Row > 0)
+    --Row;
+}
+
+void textplane::reset_tabs() {
+  for (int c = 0; c < Cols; ++c) Tabs[c] = (c % 8 == 0 && c > 0) ? 1 : 0;
+}
+
+void textplane::tab_forward(int n) {
+  WrapPend = false;
+  while (n-- > 0 && Col < Cols - 1) {
+    ++Col;
+    while (Col < Cols - 1 && !Tabs[Col]) ++Col;
+  }
+}
+
+void textplane::tab_back(int n) {
+  WrapPend = false;
+  while (n-- > 0 && Col > 0) {
+    --Col;
+    while (Col > 0 && !Tabs[Col]) --Col;
+  }
+}
+
+// ---- cursor movement --------------------------------------------------------------
+
+void textplane::goto_cell(int row, int col) {
+  WrapPend = false;
+  Row = std::clamp(row, 0, Rows > 0 ? Rows - 1 : 0);
+  Col = std::clamp(col, 0, Cols > 0 ? Cols - 1 : 0);
+}
+
+void textplane::goto_origin(int row, int col) {
+  if (Origin)
+    goto_cell(std::min(Top + std::max(row, 0), Bot), col);
+  else
+    goto_cell(row, col);
+}
+
+// Up and down stop at the margins when the cursor is between them, else at
+// the edge of the screen; no movement scrolls.
+void textplane::move_rows(int n) {
+  WrapPend = false;
+  long r = static_cast<long>(Row) + n;
+  if (n < 0) {
+    const int lim = Row >= Top ? Top : 0;
+    Row = static_cast<int>(std::max<long>(r, lim));
+  } else {
+    const int lim = Row <= Bot ? Bot : Rows - 1;
+    Row = static_cast<int>(std::min<long>(r, lim));
+  }
+}
+
+void textplane::move_cols(int n) {
+  WrapPend = false;
+  long c = static_cast<long>(Col) + n;
+  Col = static_cast<int>(std::clamp<long>(c, 0, Cols - 1));
+}
+
+void textplane::save_cursor() {
+  Sav.col = Col;
+  Sav.row = Row;
+  Sav.fg = FgBase;
+  Sav.bg = BgBase;
+  Sav.bold = Bold;
+  Sav.uline = Uline;
+  Sav.blink = Blink;
+  Sav.rev = Rev;
+  Sav.hidden = Hidden;
+  Sav.origin = Origin;
+  Sav.autowrap = AutoWrap;
+  Sav.g0 = G[0];
+  Sav.g1 = G[1];
+  Sav.gl = GL;
+}
+
+void textplane::restore_cursor() {
+  FgBase = Sav.fg;
+  BgBase = Sav.bg;
+  Bold = Sav.bold;
+  Uline = Sav.uline;
+  Blink = Sav.blink;
+  Rev = Sav.rev;
+  Hidden = Sav.hidden;
+  Origin = Sav.origin;
+  AutoWrap = Sav.autowrap;
+  G[0] = Sav.g0;
+  G[1] = Sav.g1;
+  GL = Sav.gl;
+  colours();
+  goto_cell(Sav.row, Sav.col);
+}
+
+void textplane::set_margins(int top, int bot) {
+  if (top < 0) top = 0;
+  if (bot > Rows - 1 || bot < 0) bot = Rows - 1;
+  if (top >= bot) return;  // a region needs two rows at least
+  Top = top;
+  Bot = bot;
+  goto_origin(0, 0);
+}
+
+// ---- scrolling ----------------------------------------------------------------
 
 void textplane::shift_out(int cells) {
   if (cells <= 0 || cells > SBBSize) return;
@@ -475,105 +378,412 @@ void textplane::shift_out(int cells) {
   std::memset(static_cast<void*>(AtrBuf + keep), 0, static_cast<std::size_t>(cells));
 }
 
-// Half a screen up: the view moves on by H cells in the scroll-back buffer,
-// dropping the oldest H cells when the buffer is full.
-void textplane::scroll() {
-  if (Half > 0) {
-    CurScrn = static_cast<uint16_t>(CurScrn + Half);
-    const uint16_t limit = static_cast<uint16_t>(SBBSize - Half - SBBSize % Half);
-    if (CurScrn >= limit) {
-      shift_out(Half);
-      CurScrn = static_cast<uint16_t>(CurScrn - Half);
-    }
-    // With an odd number of rows in a small buffer the rule above can leave
-    // the visible screen running past the end; drop more until it fits.
-    while (CurScrn + Scrn > SBBSize && CurScrn >= Half) {
-      shift_out(Half);
-      CurScrn = static_cast<uint16_t>(CurScrn - Half);
-    }
-  } else if (Scrn > 0) {  // a single row: nothing to keep
-    std::memset(TxtBuf + CurScrn, 0, static_cast<std::size_t>(Scrn));
-    std::memset(static_cast<void*>(AtrBuf + CurScrn), 0, static_cast<std::size_t>(Scrn));
+// The top row of the screen leaves it into the scroll-back: the view moves on
+// by one row, and when the buffer is full the oldest lines go, half a screen
+// of them at a time (one row with a one-screen buffer).
+void textplane::push_history() {
+  CurScrn = static_cast<uint16_t>(CurScrn + Cols);
+  if (static_cast<long>(CurScrn) + Scrn > SBBSize) {
+    int drop = std::min<int>(Half > 0 ? Half : Cols, CurScrn);
+    if (drop < Cols) drop = Cols;
+    shift_out(drop);
+    CurScrn = static_cast<uint16_t>(CurScrn - drop);
   }
-  drawscrn(TxtBuf + CurScrn, AtrBuf + CurScrn, Rows);
-  int row = Rows - Rows / 2;
-  if (row > Rows - 1) row = Rows - 1;
-  if (row < 0) row = 0;
-  CsrY = Y + row * Ch + Ch / 2;
 }
 
-// ---- erasures shared by the decoders -----------------------------------------
-
-void textplane::erase_display(int n) {
-  const int row = csrrow();
-  long from = 0, to = Scrn;  // cells [from, to) of the visible screen
-  if (n == 2) {
-    fillrect(X, Y, X + Width - 1, Y + Height - 1, BkgClr);
-    CsrX = X + Cw / 2 - 1;
-    CsrY = Y + Ch / 2;
-  } else if (n == 1) {
-    fillrect(X, Y, X + Width - 1, CsrY + Ch / 2 - 1, BkgClr);
-    to = static_cast<long>(row + 1) * Cols;
+void textplane::scroll_up(int top, int bot, int n) {
+  if (Scrn <= 0 || top < 0 || bot >= Rows || top > bot) return;
+  const int h = bot - top + 1;
+  n = std::clamp(n, 0, h);
+  if (n == 0) return;
+  const attr b = blank();
+  if (top == 0) {
+    // Lines leaving the top of the whole screen are kept.
+    for (int k = 0; k < n; ++k) {
+      push_history();
+      // The rows below the region stay where they were.
+      if (bot < Rows - 1) {
+        std::memmove(rowtxt(bot + 1), rowtxt(bot), static_cast<std::size_t>(Rows - 1 - bot) * Cols);
+        std::memmove(static_cast<void*>(rowatr(bot + 1)), rowatr(bot),
+                     static_cast<std::size_t>(Rows - 1 - bot) * Cols);
+      }
+      std::memset(rowtxt(bot), 0, static_cast<std::size_t>(Cols));
+      std::fill(rowatr(bot), rowatr(bot) + Cols, b);
+    }
   } else {
-    fillrect(X, CsrY - Ch / 2, X + Width - 1, Y + Height - 1, BkgClr);
-    from = static_cast<long>(row) * Cols;
+    const std::size_t move = static_cast<std::size_t>(h - n) * Cols;
+    std::memmove(rowtxt(top), rowtxt(top + n), move);
+    std::memmove(static_cast<void*>(rowatr(top)), rowatr(top + n), move);
+    for (int r = bot - n + 1; r <= bot; ++r) {
+      std::memset(rowtxt(r), 0, static_cast<std::size_t>(Cols));
+      std::fill(rowatr(r), rowatr(r) + Cols, b);
+    }
   }
-  if (from < 0) from = 0;
-  if (to > Scrn) to = Scrn;
-  for (long k = from; k < to; ++k) {
-    long i = CurScrn + k;
-    if (i >= SBBSize) break;
-    TxtBuf[i] = 0;
-    AtrBuf[i].Bkg = static_cast<unsigned char>(BkgClr & 15);
+  note_scroll(top, bot, n);
+}
+
+void textplane::scroll_down(int top, int bot, int n) {
+  if (Scrn <= 0 || top < 0 || bot >= Rows || top > bot) return;
+  const int h = bot - top + 1;
+  n = std::clamp(n, 0, h);
+  if (n == 0) return;
+  const attr b = blank();
+  const std::size_t move = static_cast<std::size_t>(h - n) * Cols;
+  std::memmove(rowtxt(top + n), rowtxt(top), move);
+  std::memmove(static_cast<void*>(rowatr(top + n)), rowatr(top), move);
+  for (int r = top; r < top + n; ++r) {
+    std::memset(rowtxt(r), 0, static_cast<std::size_t>(Cols));
+    std::fill(rowatr(r), rowatr(r) + Cols, b);
   }
-  Dirty = true;
+  note_scroll(top, bot, -n);
+}
+
+// ---- erasing, inserting, deleting -------------------------------------------
+
+void textplane::erase_cells(int row, int from, int to, attr a) {
+  if (row < 0 || row >= Rows) return;
+  from = std::max(from, 0);
+  to = std::min(to, Cols);
+  if (from >= to) return;
+  std::memset(rowtxt(row) + from, 0, static_cast<std::size_t>(to - from));
+  std::fill(rowatr(row) + from, rowatr(row) + to, a);
+  touch(row);
+}
+
+// n = 0 from the cursor to the end, 1 from the start through the cursor,
+// 2 all; the cursor stays where it is.
+void textplane::erase_display(int n) {
+  attr a = blank();
+  if (TermEm == 2) {
+    // The VT100 keeps the glyph colour of the erased cells.
+    for (int r = 0; r < Rows; ++r) {
+      const bool in = n == 2 || (n == 1 ? r <= Row : r >= Row);
+      if (!in) continue;
+      int from = 0, to = Cols;
+      if (n == 0 && r == Row) from = Col;
+      if (n == 1 && r == Row) to = Col + 1;
+      char* t = rowtxt(r);
+      attr* at = rowatr(r);
+      for (int c = from; c < to; ++c) {
+        t[c] = 0;
+        at[c].Bkg = static_cast<unsigned char>(BkgClr & 15);
+      }
+      touch(r);
+    }
+    return;
+  }
+  for (int r = 0; r < Rows; ++r) {
+    if (n == 2 || (n == 1 && r < Row) || (n == 0 && r > Row)) erase_cells(r, 0, Cols, a);
+  }
+  if (n == 0) erase_cells(Row, Col, Cols, a);
+  if (n == 1) erase_cells(Row, 0, Col + 1, a);
 }
 
 void textplane::erase_line(int n) {
-  const int row = csrrow(), col = csrcol();
-  const int top = Y + row * Ch, bottom = top + Ch - 1;
-  int from = 0, to = Cols;  // columns [from, to)
-  if (n == 2) {
-    CsrX = X + Cw / 2 - 1;
-    fillrect(X, top, X + Width - 1, bottom, BkgClr);
-  } else if (n == 1) {
-    fillrect(X, top, CsrX + Cw / 2, bottom, BkgClr);
-    to = col + 1;
+  attr a = blank();
+  if (n == 0)
+    erase_cells(Row, Col, Cols, a);
+  else if (n == 1)
+    erase_cells(Row, 0, Col + 1, a);
+  else if (n == 2)
+    erase_cells(Row, 0, Cols, a);
+}
+
+void textplane::insert_chars(int n) {
+  if (Scrn <= 0) return;
+  n = std::clamp(n, 0, Cols - Col);
+  char* t = rowtxt(Row);
+  attr* a = rowatr(Row);
+  std::memmove(t + Col + n, t + Col, static_cast<std::size_t>(Cols - Col - n));
+  std::memmove(static_cast<void*>(a + Col + n), a + Col, static_cast<std::size_t>(Cols - Col - n));
+  erase_cells(Row, Col, Col + n, blank());
+  touch(Row);
+}
+
+void textplane::delete_chars(int n) {
+  if (Scrn <= 0) return;
+  WrapPend = false;
+  n = std::clamp(n, 0, Cols - Col);
+  char* t = rowtxt(Row);
+  attr* a = rowatr(Row);
+  std::memmove(t + Col, t + Col + n, static_cast<std::size_t>(Cols - Col - n));
+  std::memmove(static_cast<void*>(a + Col), a + Col + n, static_cast<std::size_t>(Cols - Col - n));
+  erase_cells(Row, Cols - n, Cols, blank());
+  touch(Row);
+}
+
+// Lines are inserted and deleted only with the cursor inside the region;
+// the cursor goes to the start of its line.
+void textplane::insert_lines(int n) {
+  if (Row < Top || Row > Bot) return;
+  scroll_down(Row, Bot, n);
+  Col = 0;
+  WrapPend = false;
+}
+
+void textplane::delete_lines(int n) {
+  if (Row < Top || Row > Bot) return;
+  // Deleted lines are not history, even at the top of the screen.
+  const int h = Bot - Row + 1;
+  n = std::clamp(n, 0, h);
+  if (n > 0) {
+    const attr b = blank();
+    const std::size_t move = static_cast<std::size_t>(h - n) * Cols;
+    std::memmove(rowtxt(Row), rowtxt(Row + n), move);
+    std::memmove(static_cast<void*>(rowatr(Row)), rowatr(Row + n), move);
+    for (int r = Bot - n + 1; r <= Bot; ++r) {
+      std::memset(rowtxt(r), 0, static_cast<std::size_t>(Cols));
+      std::fill(rowatr(r), rowatr(r) + Cols, b);
+    }
+    note_scroll(Row, Bot, n);
+  }
+  Col = 0;
+  WrapPend = false;
+}
+
+// ---- the surface ----------------------------------------------------------------
+
+// The key of a screen cell as it is to be shown: its colours, or the cursor
+// block's (black with a white glyph on background 7, else white with a black
+// glyph).  An empty cell shows its background only.
+uint8_t textplane::key_of(long i, unsigned char* ch) const {
+  const long b = CurScrn + i;
+  unsigned char c = static_cast<unsigned char>(TxtBuf[b]);
+  attr a = AtrBuf[b];
+  uint8_t k;
+  if (i == DrawnCur) {
+    k = a.Bkg == 7 ? key(15, 0) : key(0, 15);
   } else {
-    fillrect(CsrX + Cw / 2 + 1, top, X + Width - 1, bottom, BkgClr);
-    from = col;
+    k = key(a.Fgd, a.Bkg);
   }
-  for (int c = from < 0 ? 0 : from; c < to && c < Cols; ++c) {
-    long i = cellindex(c, row);
-    if (i < 0) continue;
-    TxtBuf[i] = 0;
-    AtrBuf[i] = attr{0, 0};
+  if (c == 0) k &= 0xF0;
+  *ch = c;
+  return k;
+}
+
+// Cells from..to of a row, eight pixels each: the glyph one pixel left of the
+// cell (centred on the reference point), the cell's last pixel column in its
+// background unless the next cell's glyph reaches into it.  Cells drawn one
+// after the other in reading order look exactly like this.
+void textplane::paint_span(uint8_t* px, int row, int from, int to) {
+  const uint64_t* spread = spread_table();
+  const uint8_t* font = gfx::font8x8();
+  const int y0 = Y + row * Ch;
+  const bool fast = Cw == 8 && Ch == 8 && y0 >= 0 && y0 + 8 <= gfx::kHeight && X >= 0 &&
+                    X + Cols * 8 <= gfx::kWidth;
+  const long base = static_cast<long>(row) * Cols;
+  unsigned char ch, nch = 0;
+  uint8_t k = key_of(base + from, &ch), nk = 0;
+  for (int c = from; c <= to; ++c) {
+    if (c + 1 < Cols) nk = key_of(base + c + 1, &nch);
+    const uint8_t fg = k & 15, bg = k >> 4;
+    const bool cursor = base + c == DrawnCur;
+    const bool spill = c + 1 < Cols && !cursor && nch != 0;
+    const uint8_t nfg = nk & 15;
+    const uint8_t* g = font + 8 * ch;
+    const uint8_t* gn = font + 8 * nch;
+    const int x0 = X + c * 8;
+    for (int r = 0; r < 8; ++r) {
+      const uint8_t bits = ch ? static_cast<uint8_t>(g[r] << 1) : 0;
+      const uint64_t m = spread[bits];
+      uint64_t v = m * fg | (m ^ 0x0101010101010101ull) * bg;
+      if (spill && (gn[r] & 0x80)) {
+        v &= 0x00FFFFFFFFFFFFFFull;
+        v |= static_cast<uint64_t>(nfg) << 56;
+      }
+      if (fast) {
+        std::memcpy(px + static_cast<long>(y0 + r) * gfx::kWidth + x0, &v, 8);
+      } else {
+        for (int i = 0; i < 8; ++i) {
+          const int x = x0 + i, y = y0 + r;
+          if (x >= 0 && x < gfx::kWidth && y >= 0 && y < gfx::kHeight && x < X + Width &&
+              y < Y + Height)
+            px[y * gfx::kWidth + x] = static_cast<uint8_t>(v >> (8 * i));
+        }
+      }
+    }
+    k = nk;
+    ch = nch;
   }
-  Dirty = true;
+}
+
+void textplane::note_scroll(int top, int bot, int n) {
+  if (!isShown) {
+    touch_rows(top, bot);
+    for (int r = top; r <= bot; ++r) RowStale[r] = 1;
+    return;
+  }
+  if (ScrN != 0 && (ScrTop != top || ScrBot != bot || (ScrN > 0) != (n > 0))) render();
+  ScrTop = top;
+  ScrBot = bot;
+  const int h = bot - top + 1;
+  ScrN = std::clamp(ScrN + n, -h, h);
+  // The rows' marks move with their cells.
+  if (n > 0) {
+    for (int r = top; r <= bot; ++r) RowDirty[r] = r + n <= bot ? RowDirty[r + n] : 1;
+  } else {
+    for (int r = bot; r >= top; --r) RowDirty[r] = r + n >= top ? RowDirty[r + n] : 1;
+  }
+}
+
+// The scroll noted since the last paint, done on the surface by moving its
+// pixel rows, and on what the painter knows of it.
+void textplane::apply_scroll() {
+  const int n = ScrN, top = ScrTop, bot = ScrBot;
+  ScrN = 0;
+  if (n == 0) return;
+  const int h = bot - top + 1;
+  if (n >= h || -n >= h) {
+    for (int r = top; r <= bot; ++r) RowStale[r] = 1;
+    if (DrawnCur >= 0 && DrawnCur / Cols >= top && DrawnCur / Cols <= bot) DrawnCur = -1;
+    return;
+  }
+  const int a = n > 0 ? n : -n;
+  const bool fast = Cw == 8 && Ch == 8 && X >= 0 && X + Cols * 8 <= gfx::kWidth && Y >= 0 &&
+                    Y + Rows * 8 <= gfx::kHeight;
+  if (fast) {
+    uint8_t* px = gfx::pixels_for_writing();
+    const std::size_t w = static_cast<std::size_t>(Cols) * 8;
+    if (n > 0) {
+      for (int y = (top)*8; y < (bot + 1 - a) * 8; ++y)
+        std::memcpy(px + static_cast<long>(Y + y) * gfx::kWidth + X,
+                    px + static_cast<long>(Y + y + a * 8) * gfx::kWidth + X, w);
+    } else {
+      for (int y = (bot + 1) * 8 - 1; y >= (top + a) * 8; --y)
+        std::memcpy(px + static_cast<long>(Y + y) * gfx::kWidth + X,
+                    px + static_cast<long>(Y + y - a * 8) * gfx::kWidth + X, w);
+    }
+  }
+  const std::size_t rowb = static_cast<std::size_t>(Cols);
+  if (n > 0) {
+    for (int r = top; r <= bot - a; ++r) {
+      std::memcpy(ShTxt + r * rowb, ShTxt + (r + a) * rowb, rowb);
+      std::memcpy(ShAtr + r * rowb, ShAtr + (r + a) * rowb, rowb);
+      RowStale[r] = fast ? RowStale[r + a] : 1;
+    }
+    for (int r = bot - a + 1; r <= bot; ++r) RowStale[r] = 1;
+  } else {
+    for (int r = bot; r >= top + a; --r) {
+      std::memcpy(ShTxt + r * rowb, ShTxt + (r - a) * rowb, rowb);
+      std::memcpy(ShAtr + r * rowb, ShAtr + (r - a) * rowb, rowb);
+      RowStale[r] = fast ? RowStale[r - a] : 1;
+    }
+    for (int r = top; r < top + a; ++r) RowStale[r] = 1;
+  }
+  if (DrawnCur >= 0) {
+    const int r = static_cast<int>(DrawnCur / Cols), c = static_cast<int>(DrawnCur % Cols);
+    if (r >= top && r <= bot) {
+      const int nr = r - n;
+      DrawnCur = (nr >= top && nr <= bot) ? static_cast<long>(nr) * Cols + c : -1;
+    }
+  }
+}
+
+void textplane::render() {
+  if (!isShown || Scrn <= 0) return;
+  MouseHold hold(*this);
+  std::lock_guard<std::mutex> lk(gfx::surface_mutex());
+  apply_scroll();
+  uint8_t* px = gfx::pixels_for_writing();
+  const long cur = (ShowCsr && CsrVisible) ? static_cast<long>(Row) * Cols + Col : -1;
+  const long old = DrawnCur;
+  const int oldrow = old >= 0 ? static_cast<int>(old / Cols) : -1;
+  // Cells are keyed with the new cursor from here on.
+  DrawnCur = cur;
+  for (int r = 0; r < Rows; ++r) {
+    if (!RowDirty[r] && !RowStale[r] && r != oldrow && r != Row) continue;
+    const long base = static_cast<long>(r) * Cols;
+    int first = -1, last = -1;
+    unsigned char ch;
+    for (int c = 0; c < Cols; ++c) {
+      const uint8_t k = key_of(base + c, &ch);
+      if (RowStale[r] || ShTxt[base + c] != ch || ShAtr[base + c] != k) {
+        if (first < 0) first = c;
+        last = c;
+        ShTxt[base + c] = ch;
+        ShAtr[base + c] = k;
+      }
+    }
+    if (first >= 0) paint_span(px, r, first > 0 ? first - 1 : 0, last);
+    RowDirty[r] = 0;
+    RowStale[r] = 0;
+  }
+}
+
+void textplane::all_stale(uint8_t bg, bool blankcells) {
+  ScrN = 0;
+  DrawnCur = -1;
+  for (int r = 0; r < Rows; ++r) RowStale[r] = blankcells ? 0 : 1;
+  if (blankcells) {
+    std::memset(ShTxt, 0, static_cast<std::size_t>(Scrn));
+    std::memset(ShAtr, static_cast<uint8_t>((bg & 15) << 4), static_cast<std::size_t>(Scrn));
+    for (int r = 0; r < Rows; ++r) RowDirty[r] = 1;
+  }
+}
+
+void textplane::fillrect(int left, int top, int right, int bottom, int colour) {
+  if (left > right || top > bottom) return;
+  fillsettingstype fs;
+  getfillsettings(&fs);
+  setfillstyle(SOLID_FILL, colour & 15);
+  bar(left, top, right, bottom);
+  setfillstyle(fs.pattern, fs.color);
+}
+
+void textplane::move_csr() {
+  MouseHold hold(*this);
+  render();
+}
+
+void textplane::setcsr(int F) { ShowCsr = F != 0 ? 1 : 0; }
+
+void textplane::drawscrn(const char* Buffer, const attr* AtrBuf, int lines) {
+  if (Buffer == nullptr || AtrBuf == nullptr || Cols <= 0) return;
+  if (lines > Rows) lines = Rows;
+  if (lines <= 0) return;
+  MouseHold hold(*this);
+  fillsettingstype fs;
+  getfillsettings(&fs);
+  const int colour = getcolor();
+  for (int i = 0; i < lines; ++i) {
+    const int y = Y + i * Ch;
+    const char* t = Buffer + static_cast<long>(i) * Cols;
+    const attr* a = AtrBuf + static_cast<long>(i) * Cols;
+    for (int j = 0; j < Cols; ++j) {
+      const int x = X + j * Cw;
+      setfillstyle(SOLID_FILL, a[j].Bkg);
+      bar(x - 1, y, x + Cw - 1, y + Ch - 1);
+      if (t[j] != 0) drawchar(x - 1, y, static_cast<unsigned char>(t[j]), a[j].Fgd, -1);
+    }
+    RowStale[i] = 1;
+  }
+  setfillstyle(fs.pattern, fs.color);
+  setcolor(colour);
+  if (DrawnCur >= 0 && DrawnCur / Cols < lines) DrawnCur = -1;
 }
 
 // ---- whole-window operations -------------------------------------------------
 
 void textplane::show() {
   MouseHold hold(*this);
-  flush();
   if (Image.saved()) {
     Image.restore();
-    Dirty = true;
-    JustDrawn = -1;
   } else {
     fillrect(X, Y, X + Width - 1, Y + Height - 1, BkgClr);
+    all_stale(static_cast<uint8_t>(BkgClr), true);
+    // What the cells hold is drawn when something is written.
+    for (int r = 0; r < Rows; ++r) RowDirty[r] = 0;
   }
   reset_collect();
   isShown = 1;
-  move_csr();
+  render();
 }
 
 // The window image is kept in one heap block sized without the 64 KB cap of
 // a classic image block, so any window fits.
 void textplane::hide() {
   MouseHold hold(*this);
-  flush();
+  render();
   Image.save(X, Y, X + Width - 1, Y + Height - 1);
   isShown = 0;
   fillrect(X, Y, X + Width - 1, Y + Height - 1, DefBkgClr);
@@ -582,27 +792,46 @@ void textplane::hide() {
 
 void textplane::clearwin() {
   MouseHold hold(*this);
-  fillrect(X, Y, X + Width - 1, Y + Height - 1, BkgClr);
   for (long k = 0; k < Scrn && CurScrn + k < SBBSize; ++k) {
     TxtBuf[CurScrn + k] = 0;
     AtrBuf[CurScrn + k] = attr{0, 0};
   }
+  if (isShown) {
+    fillrect(X, Y, X + Width - 1, Y + Height - 1, BkgClr);
+    all_stale(static_cast<uint8_t>(BkgClr), true);
+  }
+  touch_rows(0, Rows - 1);
+  render();
 }
 
 void textplane::gotoxy(int x, int y) {
   // Negative positions would leave the window; they count as 0.
-  long cx = x < 0 ? 0 : (x > 100000 ? 100000 : x);
-  long cy = y < 0 ? 0 : (y > 100000 ? 100000 : y);
-  CsrY = static_cast<int>(Y + cy * Ch + Ch / 2);
-  CsrX = static_cast<int>(X + cx * Cw + Cw / 2 - 1);
-  pull_back();
+  goto_cell(y, x);
   move_csr();
+}
+
+void textplane::reset_collect() {
+  Esc.reset();
+  U8Need = 0;
 }
 
 void textplane::settermem(int t) {
   TermEm = (t == 1 || t == 2) ? t : 3;
+  // A new emulation starts from the default rendition and modes; the bold
+  // state carries over to the next colour chosen, the cells and the cursor
+  // stay.
+  FgBase = 7;
+  BgBase = 0;
+  Uline = Blink = Rev = Hidden = false;
   TxtClr = 7;
   BkgClr = 0;
+  Top = 0;
+  Bot = Rows > 0 ? Rows - 1 : 0;
+  Origin = Insert = NewLine = AppCursor = AppKeypad = false;
+  AutoWrap = true;
+  WrapPend = false;
+  G[0] = G[1] = 'B';
+  GL = 0;
   reset_collect();
 }
 
@@ -622,7 +851,7 @@ int textplane::setbuffsize(unsigned size) {
   unsigned long from = 0;
   if (CurScrn + static_cast<unsigned long>(Scrn) > sz) {
     // The view would not fit: keep it and the lines just above it.
-    unsigned long cur = Half > 0 ? ((sz - Scrn) / Half) * Half : 0;
+    unsigned long cur = sz - Scrn;
     from = CurScrn - cur;
     CurScrn = static_cast<uint16_t>(cur);
   }
@@ -637,42 +866,70 @@ int textplane::setbuffsize(unsigned size) {
   return 1;
 }
 
+std::string textplane::takereplies() {
+  std::string r;
+  r.swap(Replies);
+  return r;
+}
+
+void textplane::reply(const char* s) {
+  // A flood of requests cannot grow the answer without bound.
+  if (Replies.size() < 4096) Replies += s;
+}
+
 // ---- output -------------------------------------------------------------------
 
-void textplane::feed(char c) {
+void textplane::decode(unsigned char c) {
   switch (TermEm) {
-    case 1: ANSI_Decode(c); break;
-    case 2: VT100_Decode(c); break;
-    case 3: Print_Char(c); break;
-    default: break;
+    case 1: ansi_event(Esc.step(c)); break;
+    case 2: vt_event(Esc.step(c)); break;
+    default: plain(c); break;
   }
+}
+
+void textplane::ANSI_Decode(char c) {
+  MouseHold hold(*this);
+  ansi_event(Esc.step(static_cast<unsigned char>(c)));
+  render();
+}
+
+void textplane::VT100_Decode(char c) {
+  MouseHold hold(*this);
+  vt_event(Esc.step(static_cast<unsigned char>(c)));
+  render();
 }
 
 void textplane::write(const char* data, std::size_t n) {
   if (data == nullptr || n == 0) return;
   MouseHold hold(*this);
-  const bool outer = !InRun;
-  InRun = true;
-  for (std::size_t k = 0; k < n; ++k) {
-    const char c = data[k];
-    // Outside a sequence every byte but the escape goes straight to the
-    // printer in all three emulations (what the decoders' dispatch does).
-    if (REscSeq == 0 && c != 27 && TermEm >= 1 && TermEm <= 3) {
-      std::size_t m = print_span(data + k, n - k);
-      if (m > 0) k += m - 1;
-      if (TermEm != 3) {
-        STR[0] = data[k];
-        STR[1] = 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+  const unsigned char* end = p + n;
+  while (p < end) {
+    // Text along a row: straight into the cells.
+    if (Esc.ground() && !WrapPend && !Insert && Scrn > 0 && TermEm != 3 &&
+        (TermEm == 1 || (U8Need == 0 && G[GL] == 'B'))) {
+      const unsigned char hi = TermEm == 1 ? 0xFF : 0x7E;
+      char* t = rowtxt(Row);
+      attr* a = rowatr(Row);
+      const attr at = attr_of(TxtClr, BkgClr);
+      const unsigned char* q = p;
+      while (q < end && Col < Cols - 1 && *q >= 0x20 && *q <= hi && *q != 0x7F) {
+        t[Col] = static_cast<char>(*q);
+        a[Col] = at;
+        ++Col;
+        ++q;
       }
-      if (m == 0) Print_Char(c);
-    } else {
-      feed(c);
+      if (q != p) {
+        RowDirty[Row] = 1;
+        LastGlyph = q[-1];
+        HaveLast = true;
+        p = q;
+        continue;
+      }
     }
+    decode(*p++);
   }
-  if (outer) {
-    InRun = false;
-    finish_run();
-  }
+  render();
 }
 
 textplane& textplane::operator<<(const char& c) {

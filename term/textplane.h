@@ -1,7 +1,12 @@
 // The terminal window: a grid of character cells on the graphics screen with a
-// copy of every cell in memory, a block cursor, half-screen scrolling into a
-// scroll-back buffer, and the three interpreters of what the line sends (ANSI,
-// VT100 and plain characters).
+// copy of every cell in memory, a block cursor, scrolling into a scroll-back
+// buffer, and the three interpreters of what the line sends (ANSI, VT100 and
+// plain characters).
+//
+// The cells in memory are the truth; the surface is brought up to date from
+// them at the end of every run of bytes (and every single character written),
+// painting only the cells that changed, so what is on the screen never
+// depends on how the bytes were split.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +14,8 @@
 #include <string>
 
 #include "gui/gbase.h"
+#include "gui/saveunder.h"
+#include "term/escparser.h"
 
 // One cell's colours: glyph colour in the low four bits, background in the
 // high four.  Always one byte, so a row of cells is a plain byte array.
@@ -22,6 +29,8 @@ class textplane final : public gbase {
  public:
   textplane(int x, int y, int w, int h, int tc, int bc);
   ~textplane();
+  textplane(const textplane&) = delete;
+  textplane& operator=(const textplane&) = delete;
 
   void show() override;
   void hide() override;
@@ -36,18 +45,27 @@ class textplane final : public gbase {
   void drawscrn(const char* Buffer, const attr* AtrBuf, int lines);
   int setbuffsize(unsigned size);  // 1 on success, 0 when memory is short
 
-  void settxtclr(int c) { TxtClr = c; }
-  void setbkgclr(int c) { BkgClr = DefBkgClr = c; }
+  void settxtclr(int c);
+  void setbkgclr(int c);
   void gotoxy(int x, int y);
   void settermem(int t);
-  void setcsr(int F) { ShowCsr = F != 0 ? 1 : 0; }
+  void setcsr(int F);
   void clearwin();
   char peek();
 
+  // The scroll-back buffer: SBBSize cells in reading order, Cols a row; the
+  // visible screen is the S cells from CurScrn, every row above it is a line
+  // that scrolled off the top, oldest first.  CurScrn is a whole number of
+  // rows and CurScrn + S never exceeds SBBSize; cells past the screen are
+  // empty.
   char* gettxt() { return TxtBuf; }
   attr* getatr() { return AtrBuf; }
+  const char* gettxt() const { return TxtBuf; }
+  const attr* getatr() const { return AtrBuf; }
   unsigned getscrnptr() const { return CurScrn; }
   unsigned getbufsize() const { return SBBSize; }
+  // Lines kept above the visible screen (CurScrn / cols).
+  unsigned histlines() const { return Cols > 0 ? CurScrn / static_cast<unsigned>(Cols) : 0; }
   void setecho() { Echo = 1; }
   void clrecho() { Echo = 0; }
 
@@ -58,8 +76,19 @@ class textplane final : public gbase {
   textplane& operator<<(const long& l);
   textplane& operator<<(const double& d);
   // A run of received bytes, the same as writing them one by one through
-  // operator<<, but with the cursor block drawn once at the end of the run.
+  // operator<<, with the screen brought up to date once at the end.
   void write(const char* data, std::size_t n);
+
+  // What the remote side asked the terminal for (device attributes, status,
+  // cursor position), in order; the caller sends it to the line.  Emptied by
+  // the call.
+  std::string takereplies();
+  // Modes the key translation follows: the cursor keys' and the keypad's
+  // application forms (VT100 DECCKM, DECKPAM).
+  bool appcursor() const { return AppCursor; }
+  bool appkeypad() const { return AppKeypad; }
+  // Bells rung (BEL received) since the plane was built.
+  long bells() const { return Bells; }
 
   // Input from the keyboard.
   textplane& operator>>(char& c);
@@ -77,8 +106,8 @@ class textplane final : public gbase {
   // scroll-back viewer and scripts.
   int getcols() const { return Cols; }
   int getrows() const { return Rows; }
-  int csrcol() const { return col_of(CsrX); }
-  int csrrow() const { return row_of(CsrY); }
+  int csrcol() const { return Col; }
+  int csrrow() const { return Row; }
   int gettermem() const { return TermEm; }
   int gettxtclr() const { return TxtClr; }
   int getbkgclr() const { return BkgClr; }
@@ -90,25 +119,76 @@ class textplane final : public gbase {
   attr cellattr(int col, int row) const;
 
  private:
-  // The collection front end shared by both decoders: true when STR holds a
-  // complete item (one character or a finished sequence) to dispatch.
-  bool collect(char c);
-  int param(int k) const;  // k = 0: first parameter, 1: the one after the first ';'
-  void feed(char c);       // one byte through the emulation in force
+  // ---- the interpreters (ansidecoder.cpp, vt100decoder.cpp) ----
+  void decode(unsigned char c);  // one byte through the emulation in force
+  void ansi_event(escparser::Event ev);
+  void ansi_csi();
+  void ansi_esc();
+  void ansi_sgr();
+  void vt_event(escparser::Event ev);
+  void vt_csi();
+  void vt_esc();
+  void vt_sgr();
+  void vt_print(unsigned char c);  // UTF-8 and the character sets
+  bool csi_common();               // the sequences both emulations share
+  void reply(const char* s);
+  void set_private_mode(int mode, bool on);
+  void full_reset();
 
-  // Cursor movements shared by both decoders.
-  void csr_up(int n);
-  void csr_down(int n);
-  void csr_right(int n);
-  void csr_left(int n);
-  void csr_pos(int n, int m);
-  void pull_back();  // the column and the row back onto the window
-  // Erasures: n = 2 the whole display (line), 1 up to the cursor, else from it.
+  // ---- operations on the cells (textplane.cpp) ----
+  void put_glyph(unsigned char ch);  // at the cursor, with the emulation's wrap
+  void plain(unsigned char c);       // the plain printer without the screen update
+  void backspace();
+  void bell();
+  void linefeed();
+  void reverse_index();
+  void carriage_return() {
+    Col = 0;
+    WrapPend = false;
+  }
+  void tab_forward(int n);
+  void tab_back(int n);
+  void goto_cell(int row, int col);         // absolute, pulled onto the screen
+  void goto_origin(int row, int col);       // as CUP: relative to the margins in origin mode
+  void move_rows(int n);                    // up (< 0) or down, stopping at the margins
+  void move_cols(int n);
+  void scroll_up(int top, int bot, int n);  // rows top..bot, n rows up
+  void scroll_down(int top, int bot, int n);
+  void erase_cells(int row, int from, int to, attr a);  // columns [from, to)
   void erase_display(int n);
   void erase_line(int n);
+  void insert_chars(int n);
+  void delete_chars(int n);
+  void insert_lines(int n);
+  void delete_lines(int n);
+  void save_cursor();
+  void restore_cursor();
+  void set_margins(int top, int bot);
+  void reset_tabs();
+  void colours();       // TxtClr and BkgClr from the rendition
+  attr blank() const;   // what erased and inserted cells get
+  void push_history();  // the top row of the screen into the scroll-back
+  void shift_out(int cells);  // drops the oldest cells of both buffers
+  void reset_collect();
+  long cellindex(int col, int row) const;  // -1 when outside the buffers
+  char* rowtxt(int row) { return TxtBuf + CurScrn + static_cast<long>(row) * Cols; }
+  attr* rowatr(int row) { return AtrBuf + CurScrn + static_cast<long>(row) * Cols; }
+  void touch(int row) {
+    if (row >= 0 && row < Rows) RowDirty[row] = 1;
+  }
+  void touch_rows(int from, int to);
 
-  // Keeps the mouse pointer hidden while a drawing operation runs (once per
-  // run of bytes, not per byte).
+  // ---- the surface (textplane.cpp) ----
+  void render();  // paints what changed; the cursor block last
+  void paint_span(uint8_t* px, int row, int from, int to);
+  uint8_t key_of(long screen_index, unsigned char* ch) const;  // effective colours
+  void apply_scroll();
+  void note_scroll(int top, int bot, int n);
+  void all_stale(uint8_t bg_key, bool blankcells);
+  void fillrect(int left, int top, int right, int bottom, int colour);
+  std::string readtoken(int maxlen, bool (*accept)(char));
+
+  // Keeps the mouse pointer hidden while a drawing operation runs.
   class MouseHold {
    public:
     explicit MouseHold(textplane& t);
@@ -121,76 +201,68 @@ class textplane final : public gbase {
   };
   friend class MouseHold;
 
-  // Drawing helpers.
-  void drawcell(int col, int row, unsigned char ch, int fg, int bg);
-  void drawbufcell(int col, int row);  // from the buffers
-  void draw_block(int col, int row);
-  void block_residue(int col, int row);
-  void fillrect(int left, int top, int right, int bottom, int colour);
-  void erase_cell(int col, int row);
-  void store(long index, char ch, int fg, int bg);
-  long cellindex(int col, int row) const;  // -1 when outside the buffers
-  // Column and row of a reference point (8-pixel cells without a division).
-  int col_of(int x) const {
-    const int d = x - X;
-    return (Cw == 8 && d >= 0) ? d >> 3 : d / Cw;
-  }
-  int row_of(int y) const {
-    const int d = y - Y;
-    return (Ch == 8 && d >= 0) ? d >> 3 : d / Ch;
-  }
-  // Printed cells of one row and one colour pair, drawn together: their
-  // rectangles, then what the cursor block left behind, then the glyphs.
-  bool batch_add(int col, int row, unsigned char ch);
-  std::size_t print_span(const char* p, std::size_t n);
-  void flush();
-  void textrun(int x, int y, const char* s, int fg);
-  void scroll();
-  void shift_out(int cells);  // drops the oldest cells of both buffers
-  void finish_run();
-  void reset_collect();
-  std::string readtoken(int maxlen, bool (*accept)(char));
-
   // The window image saved by hide(), put back by the next show().
   saveunder Image{saveunder::heap_only, "Error allocating memory in textplane::hide.", 1};
-  int CsrX, CsrY;
-  int OldX, OldY;
   int DefBkgClr;
   int BkgClr;
   int TxtClr;
   int Bold = 0;
   int Echo = 0;
   int ShowCsr = 0;
-  int CsrShwn = 0;
-  int SavX, SavY;
   int TermEm = 3;
-  // isShown: gbase's flag, so that shown() tells the truth.
-  char STR[20] = {};
   char* TxtBuf = nullptr;
   attr* AtrBuf = nullptr;
   uint16_t SBBSize = 0;
   uint16_t CurScrn = 0;
-  int SIndex = 0;
-  int REscSeq = 0;
 
   // Geometry, measured from the font at construction.
-  int Cw = 8, Ch = 8, LineH = 8, Cols = 0, Rows = 0, Scrn = 0, Half = 0;
-  int GlyphDX = -1;  // glyph left edge relative to the cell's left edge
+  int Cw = 8, Ch = 8, Cols = 0, Rows = 0, Scrn = 0, Half = 0;
 
-  // Cursor drawing within a run: the block is drawn on the screen only at the
-  // end of a run; in between only what it would leave behind is drawn.
-  bool InRun = false;
-  bool BlockDrawn = false;
-  bool Dirty = false;   // something drawn or stored since the last move_csr
-  long JustDrawn = -1;  // screen cell drawn by the last Print_Char, nothing since
-  int MouseHeld = 0;
-  struct Residue {
-    int col;
-    unsigned char ch;
-    int colour;
+  // The cursor, in cells, and what waits on it.
+  int Col = 0, Row = 0;
+  bool WrapPend = false;  // VT100: a character went into the last column
+  int Top = 0, Bot = 0;   // scroll region, rows inclusive
+  uint8_t* Tabs = nullptr;  // one byte a column: 1 where a stop is set
+
+  // Rendition: colours as chosen, and what the emulation makes of them.
+  int FgBase = 7, BgBase = 0;
+  bool Uline = false, Blink = false, Rev = false, Hidden = false;
+
+  // Modes.
+  bool Origin = false, AutoWrap = true, CsrVisible = true, Insert = false;
+  bool AppCursor = false, AppKeypad = false, NewLine = false;
+
+  // Character sets of the VT100: G0 and G1 ('B' ASCII, '0' DEC graphics,
+  // 'A' United Kingdom) and which one is in use (SO / SI).
+  unsigned char G[2] = {'B', 'B'};
+  int GL = 0;
+  // UTF-8 being decoded (VT100): code so far and continuation bytes due.
+  uint32_t U8Code = 0, U8Min = 0;
+  int U8Need = 0;
+  unsigned char LastGlyph = 0;  // for REP
+  bool HaveLast = false;
+
+  struct Saved {
+    int col = 0, row = 0;
+    int fg = 7, bg = 0, bold = 0;
+    bool uline = false, blink = false, rev = false, hidden = false;
+    bool origin = false, autowrap = true;
+    unsigned char g0 = 'B', g1 = 'B';
+    int gl = 0;
   };
-  int BRow = -1, BCol = 0, BLen = 0, BFg = 0, BBg = 0;  // BLen 0: no batch
-  char BText[257] = {};
-  Residue BRes[256] = {};
-  int BResN = 0;
+  Saved Sav;         // ESC 7 / ESC 8 (and CSI s / u in ANSI)
+
+  escparser Esc;
+  std::string Replies;
+  long Bells = 0;
+
+  // What the surface shows, one key a cell (glyph and colours), and which
+  // rows may differ from the cells.
+  unsigned char* ShTxt = nullptr;
+  uint8_t* ShAtr = nullptr;
+  uint8_t* RowDirty = nullptr;   // something stored on the row
+  uint8_t* RowStale = nullptr;   // the row on the surface is unknown: paint it whole
+  long DrawnCur = -1;            // screen cell where the block is drawn, -1 none
+  int ScrTop = 0, ScrBot = 0, ScrN = 0;  // a scroll not yet on the surface
+  int MouseHeld = 0;
 };

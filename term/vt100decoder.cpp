@@ -1,47 +1,174 @@
-// The VT100 interpreter: cursor movement, the partial erasures and the
-// bold / reverse renditions.
-#include "term/escparser.h"
+// The VT100 interpreter: everything a VT100 does on its screen but 132
+// columns and double-size lines (drawn as normal lines), with UTF-8 from
+// today's hosts drawn in the font's code page 437 glyphs.
+#include <algorithm>
+#include <cstring>
+
+#include "term/cp437.h"
 #include "term/textplane.h"
 
-void textplane::VT100_Decode(char c) {
-  if (!collect(c)) return;
-  MouseHold hold(*this);
-
-  if (STR[0] == 27 && STR[1] == '[') {
-    switch (STR[SIndex]) {
-      case 'A': csr_up(param(0)); break;
-      case 'B': csr_down(param(0)); break;
-      case 'C': csr_right(param(0)); break;
-      case 'D': csr_left(param(0)); break;
-      case 'H':
-      case 'f': csr_pos(param(0), param(1)); break;
-      case 'J': erase_display(param(0)); break;
-      case 'K': erase_line(param(0)); break;
-      case 'm':
-        switch (param(0)) {
-          case 0:
-            Bold = 0;
-            TxtClr = 7;
-            BkgClr = 0;
-            break;
-          case 1:
-            Bold = 1;
-            if (TxtClr == 7) TxtClr = 15;
-            break;
-          case 7:
-            TxtClr = 0;
-            BkgClr = 8 * Bold + 7;
-            break;
-          default: break;
-        }
+void textplane::vt_sgr() {
+  const escparser& e = Esc;
+  const int np = e.nparams() > 0 ? e.nparams() : 1;
+  for (int k = 0; k < np; ++k) {
+    const int p = e.param(k);
+    switch (p) {
+      case 0:
+        Bold = 0;
+        FgBase = 7;
+        BgBase = 0;
+        Uline = Blink = Rev = Hidden = false;
         break;
+      case 1: Bold = 1; break;
+      case 2:
+      case 22: Bold = 0; break;
+      case 4: Uline = true; break;
+      case 24: Uline = false; break;
+      case 5: Blink = true; break;
+      case 25: Blink = false; break;
+      case 7: Rev = true; break;
+      case 27: Rev = false; break;
+      case 38:
+      case 48: {
+        // A colour the VT100 does not show; its numbers are skipped.
+        const int form = e.param(k + 1, -1);
+        k += form == 5 ? 2 : form == 2 ? 4 : 0;
+        break;
+      }
+      default: break;  // colours: a VT100 has none
+    }
+  }
+  colours();
+}
+
+void textplane::vt_csi() {
+  const escparser& e = Esc;
+  if (e.ninter() == 0 && e.marker() == 0) {
+    switch (e.final()) {
+      case 'm': vt_sgr(); return;
+      case 'J': erase_display(e.param(0)); return;
+      case 's':
+      case 'u': return;  // not a VT100 sequence
       default: break;
     }
-  } else if (STR[0] == 27) {
-    // ESC and a letter is dropped; anything else shows the escape character.
-    if (!escparse::is_final(STR[1])) Print_Char(STR[0]);
-  } else {
-    Print_Char(STR[0]);
   }
-  move_csr();
+  csi_common();
+}
+
+void textplane::vt_esc() {
+  const escparser& e = Esc;
+  if (e.ninter() == 1) {
+    const unsigned char i = e.inter(), f = e.final();
+    if (i == '(' || i == ')') {
+      G[i == ')' ? 1 : 0] = (f == '0' || f == 'A') ? f : 'B';
+    } else if (i == '#' && f == '8') {
+      // DECALN: the screen full of E for adjusting it.
+      Top = 0;
+      Bot = Rows - 1;
+      for (int r = 0; r < Rows; ++r) {
+        std::memset(rowtxt(r), 'E', static_cast<std::size_t>(Cols));
+        std::fill(rowatr(r), rowatr(r) + Cols, attr{7, 0});
+        touch(r);
+      }
+      goto_cell(0, 0);
+    }
+    return;  // double-size lines (ESC # 3 to 6) are drawn as normal lines
+  }
+  if (e.ninter() > 1) return;
+  switch (e.final()) {
+    case '7': save_cursor(); break;
+    case '8': restore_cursor(); break;
+    case 'D': linefeed(); break;
+    case 'M': reverse_index(); break;
+    case 'E':
+      Col = 0;
+      linefeed();
+      break;
+    case 'H':
+      if (Col < Cols) Tabs[Col] = 1;
+      break;
+    case 'c': full_reset(); break;
+    case '=': AppKeypad = true; break;
+    case '>': AppKeypad = false; break;
+    case 'Z': reply("\x1b[?1;2c"); break;
+    default: break;
+  }
+}
+
+// A character from the line: ASCII through the character set in use, bytes
+// 0x80 and above as UTF-8.
+void textplane::vt_print(unsigned char c) {
+  if (c < 0x80) {
+    if (U8Need > 0) {
+      U8Need = 0;
+      put_glyph(cp437::kReplacement);
+    }
+    const unsigned char set = G[GL];
+    if (set == '0')
+      c = cp437::dec_graphics(c);
+    else if (set == 'A' && c == '#')
+      c = 0x9C;  // the pound sign
+    put_glyph(c);
+    return;
+  }
+  if ((c & 0xC0) == 0x80) {
+    if (U8Need == 0) {
+      put_glyph(cp437::kReplacement);
+      return;
+    }
+    U8Code = (U8Code << 6) | (c & 0x3F);
+    if (--U8Need > 0) return;
+    const uint32_t u = U8Code;
+    // Combining marks and zero-width characters take no cell.
+    if ((u >= 0x300 && u <= 0x36F) || (u >= 0x200B && u <= 0x200F) || (u >= 0xFE00 && u <= 0xFE0F))
+      return;
+    const bool bad = (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF || u < U8Min;
+    const unsigned char g = bad ? 0 : cp437::from_unicode(u);
+    put_glyph(g != 0 ? g : cp437::kReplacement);
+    return;
+  }
+  if (U8Need > 0) put_glyph(cp437::kReplacement);
+  U8Need = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    U8Need = 1;
+    U8Code = c & 0x1F;
+    U8Min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    U8Need = 2;
+    U8Code = c & 0x0F;
+    U8Min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    U8Need = 3;
+    U8Code = c & 0x07;
+    U8Min = 0x10000;
+  } else {
+    put_glyph(cp437::kReplacement);
+  }
+}
+
+void textplane::vt_event(escparser::Event ev) {
+  if (ev != escparser::Print && ev != escparser::None && U8Need > 0) {
+    U8Need = 0;
+    put_glyph(cp437::kReplacement);
+  }
+  switch (ev) {
+    case escparser::Print: vt_print(Esc.byte()); break;
+    case escparser::Execute:
+      switch (Esc.byte()) {
+        case 7: bell(); break;
+        case 8: backspace(); break;
+        case 9: tab_forward(1); break;
+        case 10:
+        case 11:
+        case 12: linefeed(); break;
+        case 13: carriage_return(); break;
+        case 14: GL = 1; break;
+        case 15: GL = 0; break;
+        default: break;  // NUL, DEL and the rest do nothing
+      }
+      break;
+    case escparser::Csi: vt_csi(); break;
+    case escparser::Esc: vt_esc(); break;
+    case escparser::None: break;
+  }
 }

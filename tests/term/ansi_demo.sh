@@ -13,10 +13,10 @@ e 0m; e 37m; e 40m
 # Foreground on background, plain and bold.
 row=3
 for bg in 0 1 2 3 4 5 6 7; do
-  at $row 2; e "4${bg}m"
+  at $row 2
   for fg in 0 1 2 3 4 5 6 7; do
-    e 0m; e "3${fg}m"; printf ' Ab'
-    e 1m; e "3${fg}m"; printf 'Ab '
+    e "0;3${fg};4${bg}m"; printf ' Ab'
+    e 1m; printf 'Ab '
   done
   row=$((row + 1))
 done
@@ -43,7 +43,8 @@ at 20 10; e s
 e 3B; e 5C; e 1m; e 32m; printf 'down 3, right 5'
 e u; e 0m; e 31m; printf 'back at the saved place'
 e 2A; e 4D; e 35m; printf 'up 2, left 4'
-at 24 1; e 33m; printf 'This line is erased'; e 1K; e K
+at 24 1; e 33m; printf 'This line is erased'; e 1K
+at 25 1; e 44m; printf 'A blue line:'; e K; e 40m
 at 24 60; e 1m; e 34m; printf 'after erase'
 
 # Bright and dark, on the right.

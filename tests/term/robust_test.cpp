@@ -14,7 +14,7 @@ namespace {
 // digits, semicolons, letters, control characters and high bytes.
 std::string noisy_stream(std::size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
-  static const char kPieces[] = "\x1b\x1b\x1b[[[;;0123456789ABCDHJKfmsu\r\n\b\t\x7f";
+  static const char kPieces[] = "\x1b\x1b\x1b[[[;;?0123456789ABCDHJKLMPSTXfmsurh@()#]\a\\\r\n\b\t\x7f\x0e\x0f\xe2\x94";
   std::string s;
   s.reserve(n);
   while (s.size() < n) {
@@ -39,8 +39,8 @@ void expect_consistent(textplane& tp) {
   EXPECT_LT(tp.csrrow(), tp.getrows());
   const unsigned S = static_cast<unsigned>(tp.getcols() * tp.getrows());
   ASSERT_LE(tp.getscrnptr() + S, tp.getbufsize());
-  const unsigned H = static_cast<unsigned>(tp.getcols() * (tp.getrows() / 2));
-  EXPECT_EQ(tp.getscrnptr() % H, 0u);
+  // The view moves by whole rows (it moved by half screens before).
+  EXPECT_EQ(tp.getscrnptr() % static_cast<unsigned>(tp.getcols()), 0u);
   const char* t = tp.gettxt();
   const attr* a = tp.getatr();
   for (unsigned i = tp.getscrnptr() + S; i < tp.getbufsize(); ++i) {

@@ -43,19 +43,22 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"print", "AB", 2, 0, {{0, 0, 'A', 7, 0}, {1, 0, 'B', 7, 0}, {2, 0, 0, 0, 0}}},
         PlainCase{"full row wraps", x80, 0, 1, {{79, 0, 'x', 7, 0}, {0, 1, 0, -1, -1}}},
         PlainCase{"CR after wrap stays", x80 + "\r", 0, 1, {}},
-        PlainCase{"backspace erases left", "AB\b", 1, 0, {{0, 0, 'A', 7, 0}, {1, 0, 0, 7, 0}}},
+        PlainCase{"backspace moves left without erasing (it erased)", "AB\b", 1, 0,
+                  {{0, 0, 'A', 7, 0}, {1, 0, 'B', 7, 0}}},
         PlainCase{"backspace in column 0", "\b", 0, 0, {}},
         PlainCase{"backspace after CR", "AB\r\b", 0, 0, {{0, 0, 'A', -1, -1}}},
-        PlainCase{"tab is five cells", "A\t", 6, 0, {}},
+        PlainCase{"tab goes to the next stop of every 8 (it was five cells)", "A\t", 8, 0, {}},
+        PlainCase{"tab on a stop goes to the next one", "\t\t", 16, 0, {}},
         PlainCase{"tab to last column", x74 + "\t", 79, 0, {}},
-        PlainCase{"tab past the edge wraps", x76 + "\t", 0, 1, {}},
+        PlainCase{"tab stops on the last column (it wrapped)", x76 + "\t", 79, 0, {}},
         PlainCase{"line feed keeps column", "AB\n", 2, 1, {}},
         PlainCase{"carriage return", "AB\r", 0, 0, {}},
         PlainCase{"delete erases under cursor", std::string("ABC\r\x7f"), 0, 0,
                   {{0, 0, 0, 7, 0}, {1, 0, 'B', 7, 0}}},
-        PlainCase{"NUL blanks and advances", std::string("A\0B", 3), 3, 0,
-                  {{1, 0, 0, 7, 0}, {2, 0, 'B', 7, 0}}},
-        PlainCase{"bell and form feed are glyphs", "\a\f", 2, 0, {{0, 0, 7, 7, 0}, {1, 0, 12, 7, 0}}},
+        PlainCase{"NUL is ignored (it blanked a cell and advanced)", std::string("A\0B", 3), 2, 0,
+                  {{1, 0, 'B', 7, 0}}},
+        PlainCase{"bell prints nothing (it was a glyph), form feed is a glyph", "\a\f", 1, 0,
+                  {{0, 0, 12, 7, 0}}},
         PlainCase{"escape is a glyph", "\x1b[1m", 4, 0,
                   {{0, 0, 27, 7, 0}, {1, 0, '[', 7, 0}, {3, 0, 'm', 7, 0}}},
         PlainCase{"high bytes are glyphs", "\xc4\xdb", 2, 0, {{0, 0, 0xc4, 7, 0}, {1, 0, 0xdb, 7, 0}}}),
@@ -75,50 +78,88 @@ void label_rows(textplane* tp, int rows) {
   }
 }
 
-TEST_F(Plane, LineFeedOnLastRowScrollsHalfAScreen) {
+TEST_F(Plane, LineFeedOnLastRowScrollsOneRow_ItScrolledHalfAScreen) {
   tp->settermem(3);
   label_rows(tp, 55);
   *tp << "xyz";
   ASSERT_EQ(tp->csrrow(), 54);
   *tp << '\n';
-  EXPECT_EQ(tp->csrrow(), 28);
+  EXPECT_EQ(tp->csrrow(), 54);
   EXPECT_EQ(tp->csrcol(), 4);
-  // One screen of buffer: the view stays at the start, the oldest rows went.
+  // One screen of buffer: the view stays at the start, the oldest row went.
   EXPECT_EQ(tp->getscrnptr(), 0u);
-  for (int r = 0; r <= 27; ++r) EXPECT_EQ(tp->cellchar(0, r), 'A' + (r + 27) % 26) << r;
-  EXPECT_EQ(tp->cellchar(2, 27), 'y');
-  for (int r = 28; r < 55; ++r) EXPECT_EQ(tp->rowtext(r), std::string(80, ' ')) << r;
-  // The surface was redrawn from the cells: row 0 now shows row 27's label.
+  for (int r = 0; r < 54; ++r) EXPECT_EQ(tp->cellchar(0, r), 'A' + (r + 1) % 26) << r;
+  EXPECT_EQ(tp->cellchar(2, 53), 'y');
+  EXPECT_EQ(tp->rowtext(54), std::string(80, ' '));
+  // The surface moved with the cells: row 0 now shows row 1's label.
   const int x = 0, y = termtest::kY;  // first cell
-  const uint8_t* g = gfx::font8x8() + 8 * ('A' + 27 % 26);
+  const uint8_t* g = gfx::font8x8() + 8 * 'B';
   for (int r = 0; r < 8; ++r)
     for (int k = 1; k < 8; ++k)
       EXPECT_EQ(pixel(x + k - 1, y + r), (g[r] & (0x80 >> k)) ? 7 : 0) << r << "," << k;
 }
 
-TEST_F(Plane, TwoScreenBufferKeepsLinesThenDropsTheOldest) {
+// Every line that leaves the top is kept until the buffer is full; then the
+// oldest half screen goes at once.
+TEST_F(Plane, TwoScreenBufferKeepsEveryLineThenDropsTheOldest) {
   tp->settermem(3);
   ASSERT_EQ(tp->setbuffsize(8800), 1);
   ASSERT_EQ(tp->getbufsize(), 8800u);
-  const unsigned expect[] = {2160, 4320, 4320, 4320};
   int line = 0;
-  auto next_line = [&] {
-    char s[4] = {'\r', '\n', static_cast<char>('a' + line % 26), 0};
+  auto write_line = [&] {
+    std::string s = line ? "\r\n" : "";
+    s += std::string(3, static_cast<char>('a' + line % 26)) + std::to_string(line);
     ++line;
-    *tp << static_cast<const char*>(s);
+    *tp << s.c_str();
   };
-  *tp << 'a';
-  ++line;
-  for (unsigned want : expect) {
-    while (tp->csrrow() < 54) next_line();
-    next_line();  // leaves the last row
-    EXPECT_EQ(tp->getscrnptr(), want);
-  }
-  // The buffer always starts with a whole line and every cell past the view is empty.
+  while (line < 56) write_line();
+  EXPECT_EQ(tp->getscrnptr(), 80u);  // one line above the screen
+  EXPECT_EQ(tp->histlines(), 1u);
+  while (line < 110) write_line();
+  EXPECT_EQ(tp->getscrnptr(), 4400u);  // the buffer is full
   const char* t = tp->gettxt();
+  EXPECT_EQ(std::string(t, 4), "aaa0");
+  write_line();
+  EXPECT_EQ(tp->getscrnptr(), 4400u - 2160u + 80u);
+  EXPECT_EQ(std::string(t, 5), "bbb27");  // lines 0 to 26 went
+  EXPECT_EQ(tp->rowtext(54).substr(0, 6), "ggg110");
   for (unsigned i = tp->getscrnptr() + 4400; i < 8800; ++i) ASSERT_EQ(t[i], 0) << i;
-  // The top line of the buffer: after two drops of 27 lines, line 54 of the stream.
-  EXPECT_EQ(t[0], 'a' + 54 % 26);
+}
+
+// A scroll region: lines scroll inside it only; those leaving the top of the
+// whole screen (a region from row 0) go to the scroll-back, the others do not.
+TEST_F(Plane, ScrollRegionsKeepTheRowsOutsideAndTheHistoryOfTheTop) {
+  tp->settermem(2);
+  ASSERT_EQ(tp->setbuffsize(8800), 1);
+  fill_screen();
+  feed("\x1b[1;10r\x1b[10;1H\nnew");  // region rows 0-9, the cursor on its last row
+  EXPECT_EQ(tp->histlines(), 1u);
+  EXPECT_EQ(static_cast<unsigned char>(tp->gettxt()[0]), 'A');  // row 0 went to the history
+  EXPECT_EQ(tp->cellchar(0, 0), 'B');
+  EXPECT_EQ(tp->rowtext(9).substr(0, 4), "new ");
+  EXPECT_EQ(tp->cellchar(0, 10), 'K');  // below the region: unchanged
+  EXPECT_EQ(tp->cellchar(0, 54), 'C');
+  feed("\x1b[20;30r\x1b[30;1H\n\n");  // a region inside the screen
+  EXPECT_EQ(tp->histlines(), 1u);
+  EXPECT_EQ(tp->cellchar(0, 19), 'V');
+  EXPECT_EQ(tp->cellchar(0, 27), 'D');  // row 29's letter two rows up
+  EXPECT_EQ(tp->cellchar(0, 28), 0);
+  EXPECT_EQ(tp->cellchar(0, 29), 0);
+  EXPECT_EQ(tp->cellchar(0, 30), 'E');
+  feed("\x1b[20;1H\x1bM");  // reverse index on the top margin
+  EXPECT_EQ(tp->cellchar(0, 19), 0);
+  EXPECT_EQ(tp->cellchar(0, 20), 'V');
+  EXPECT_EQ(tp->cellchar(0, 18), 'S');
+  feed("\x1b[22;1H\x1b[2L");  // insert two lines: the region's last rows go
+  EXPECT_EQ(tp->cellchar(0, 20), 'V');
+  EXPECT_EQ(tp->cellchar(0, 21), 0);
+  EXPECT_EQ(tp->cellchar(0, 22), 0);
+  EXPECT_EQ(tp->cellchar(0, 23), 'W');
+  feed("\x1b[3M");
+  EXPECT_EQ(tp->cellchar(0, 21), 'X');
+  EXPECT_EQ(tp->cellchar(0, 30), 'E');
+  feed("\x1b[r\x1b[55;1H\n");  // the whole screen again
+  EXPECT_EQ(tp->histlines(), 2u);
 }
 
 TEST_F(Plane, BufferSizesAreWholeScreens) {
@@ -135,11 +176,11 @@ TEST_F(Plane, GrowingTheBufferKeepsCellsAndShrinkingKeepsTheView) {
   tp->settermem(3);
   ASSERT_EQ(tp->setbuffsize(4400 * 4), 1);
   label_rows(tp, 55);
-  for (int k = 0; k < 3 * 27; ++k) *tp << "\r\nq";  // three scrolls
-  ASSERT_EQ(tp->getscrnptr(), 3u * 2160);
+  for (int k = 0; k < 3 * 27; ++k) *tp << "\r\nq";  // 81 rows scrolled off
+  ASSERT_EQ(tp->getscrnptr(), 81u * 80);
   std::string before = tp->rowtext(0), cursor_row = tp->rowtext(tp->csrrow());
   ASSERT_EQ(tp->setbuffsize(4400 * 6), 1);
-  EXPECT_EQ(tp->getscrnptr(), 3u * 2160);
+  EXPECT_EQ(tp->getscrnptr(), 81u * 80);
   EXPECT_EQ(tp->rowtext(0), before);
   // Shrink below the view: the view survives.
   ASSERT_EQ(tp->setbuffsize(4400), 1);
