@@ -130,45 +130,15 @@ void textplane::ansi_csi() {
 }
 
 void textplane::ansi_esc() {
-  const escparser& e = Esc;
-  if (e.ninter() > 0) return;  // character sets and the like: nothing to do here
-  switch (e.final()) {
-    case '7': save_cursor(); break;
-    case '8': restore_cursor(); break;
-    case 'D': linefeed(); break;
-    case 'M': reverse_index(); break;
-    case 'E':
-      Col = 0;
-      linefeed();
-      break;
-    case 'H':
-      if (Col < Cols) Tabs[Col] = 1;
-      break;
-    case 'c': full_reset(); break;
-    case '=': AppKeypad = true; break;
-    case '>': AppKeypad = false; break;
-    default: break;
-  }
+  // Character sets and the like (ESC with intermediates): nothing to do here.
+  if (Esc.ninter() == 0) esc_common();
 }
 
 void textplane::ansi_event(escparser::Event ev) {
   switch (ev) {
     case escparser::Print: put_glyph(Esc.byte()); break;
-    case escparser::Execute: {
-      const unsigned char c = Esc.byte();
-      switch (c) {
-        case 0: break;
-        case 7: bell(); break;
-        case 8: backspace(); break;
-        case 9: tab_forward(1); break;
-        case 10: linefeed(); break;
-        case 13: carriage_return(); break;
-        case 127: plain(c); break;
-        // The other control codes are glyphs of the font, as on a PC screen.
-        default: put_glyph(c); break;
-      }
-      break;
-    }
+    // The control codes the font has glyphs for show them, as on a PC screen.
+    case escparser::Execute: plain(Esc.byte()); break;
     case escparser::Csi: ansi_csi(); break;
     case escparser::Esc: ansi_esc(); break;
     case escparser::None: break;

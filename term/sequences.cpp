@@ -11,20 +11,7 @@ bool textplane::csi_common() {
   const escparser& e = Esc;
   if (e.ninter() > 0) {
     // CSI ! p: the soft reset.
-    if (e.ninter() == 1 && e.inter() == '!' && e.final() == 'p' && e.marker() == 0) {
-      Origin = Insert = AppCursor = AppKeypad = false;
-      AutoWrap = CsrVisible = true;
-      Top = 0;
-      Bot = Rows - 1;
-      FgBase = 7;
-      BgBase = 0;
-      Bold = 0;
-      Uline = Blink = Rev = Hidden = false;
-      G[0] = G[1] = 'B';
-      GL = 0;
-      colours();
-      Sav = Saved{};
-    }
+    if (e.ninter() == 1 && e.inter() == '!' && e.final() == 'p' && e.marker() == 0) reset_modes();
     return true;
   }
   const unsigned char m = e.marker();
@@ -129,7 +116,9 @@ void textplane::set_private_mode(int mode, bool on) {
   }
 }
 
-void textplane::full_reset() {
+// Modes, margins, rendition, character sets and the saved cursor as after
+// power-on.
+void textplane::reset_modes() {
   Top = 0;
   Bot = Rows - 1;
   Origin = Insert = NewLine = AppCursor = AppKeypad = false;
@@ -140,10 +129,36 @@ void textplane::full_reset() {
   Uline = Blink = Rev = Hidden = false;
   G[0] = G[1] = 'B';
   GL = 0;
-  HaveLast = false;
   Sav = Saved{};
   colours();
+}
+
+void textplane::full_reset() {
+  reset_modes();
+  HaveLast = false;
   reset_tabs();
   for (int r = 0; r < Rows; ++r) erase_cells(r, 0, Cols, attr{0, 0});
   goto_cell(0, 0);
+}
+
+// The escape sequences both emulations know; false for any other.
+bool textplane::esc_common() {
+  switch (Esc.final()) {
+    case '7': save_cursor(); break;
+    case '8': restore_cursor(); break;
+    case 'D': linefeed(); break;
+    case 'M': reverse_index(); break;
+    case 'E':
+      Col = 0;
+      linefeed();
+      break;
+    case 'H':
+      if (Col < Cols) Tabs[Col] = 1;
+      break;
+    case 'c': full_reset(); break;
+    case '=': AppKeypad = true; break;
+    case '>': AppKeypad = false; break;
+    default: return false;
+  }
+  return true;
 }

@@ -391,13 +391,13 @@ void textplane::push_history() {
   }
 }
 
-void textplane::scroll_up(int top, int bot, int n) {
+void textplane::scroll_up(int top, int bot, int n, bool history) {
   if (Scrn <= 0 || top < 0 || bot >= Rows || top > bot) return;
   const int h = bot - top + 1;
   n = std::clamp(n, 0, h);
   if (n == 0) return;
   const attr b = blank();
-  if (top == 0) {
+  if (top == 0 && history) {
     // Lines leaving the top of the whole screen are kept.
     for (int k = 0; k < n; ++k) {
       push_history();
@@ -523,20 +523,7 @@ void textplane::insert_lines(int n) {
 
 void textplane::delete_lines(int n) {
   if (Row < Top || Row > Bot) return;
-  // Deleted lines are not history, even at the top of the screen.
-  const int h = Bot - Row + 1;
-  n = std::clamp(n, 0, h);
-  if (n > 0) {
-    const attr b = blank();
-    const std::size_t move = static_cast<std::size_t>(h - n) * Cols;
-    std::memmove(rowtxt(Row), rowtxt(Row + n), move);
-    std::memmove(static_cast<void*>(rowatr(Row)), rowatr(Row + n), move);
-    for (int r = Bot - n + 1; r <= Bot; ++r) {
-      std::memset(rowtxt(r), 0, static_cast<std::size_t>(Cols));
-      std::fill(rowatr(r), rowatr(r) + Cols, b);
-    }
-    note_scroll(Row, Bot, n);
-  }
+  scroll_up(Row, Bot, n, false);  // deleted lines are not history
   Col = 0;
   WrapPend = false;
 }

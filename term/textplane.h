@@ -132,7 +132,9 @@ class textplane final : public gbase {
   void vt_print(unsigned char c);  // UTF-8 and the character sets
   bool csi_common();               // the sequences both emulations share
   void reply(const char* s);
+  bool esc_common();
   void set_private_mode(int mode, bool on);
+  void reset_modes();
   void full_reset();
 
   // ---- operations on the cells (textplane.cpp) ----
@@ -152,7 +154,9 @@ class textplane final : public gbase {
   void goto_origin(int row, int col);       // as CUP: relative to the margins in origin mode
   void move_rows(int n);                    // up (< 0) or down, stopping at the margins
   void move_cols(int n);
-  void scroll_up(int top, int bot, int n);  // rows top..bot, n rows up
+  // Rows top..bot, n rows up; rows leaving the top of the screen go to the
+  // scroll-back unless `history` is false.
+  void scroll_up(int top, int bot, int n, bool history = true);
   void scroll_down(int top, int bot, int n);
   void erase_cells(int row, int from, int to, attr a);  // columns [from, to)
   void erase_display(int n);

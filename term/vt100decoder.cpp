@@ -74,25 +74,8 @@ void textplane::vt_esc() {
     }
     return;  // double-size lines (ESC # 3 to 6) are drawn as normal lines
   }
-  if (e.ninter() > 1) return;
-  switch (e.final()) {
-    case '7': save_cursor(); break;
-    case '8': restore_cursor(); break;
-    case 'D': linefeed(); break;
-    case 'M': reverse_index(); break;
-    case 'E':
-      Col = 0;
-      linefeed();
-      break;
-    case 'H':
-      if (Col < Cols) Tabs[Col] = 1;
-      break;
-    case 'c': full_reset(); break;
-    case '=': AppKeypad = true; break;
-    case '>': AppKeypad = false; break;
-    case 'Z': reply("\x1b[?1;2c"); break;
-    default: break;
-  }
+  if (e.ninter() > 1 || esc_common()) return;
+  if (e.final() == 'Z') reply("\x1b[?1;2c");
 }
 
 // A character from the line: ASCII through the character set in use, bytes
