@@ -3,11 +3,13 @@
 add_library(vyx_appcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keytable.cpp)
-target_link_libraries(vyx_appcore PUBLIC vyx_defaults)
+target_link_libraries(vyx_appcore PUBLIC vyx_defaults vyx_files)
 
 add_library(vyx_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainloop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scrollback.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keyedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paster.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wintitle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dosshell.cpp

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "comm/defaults.h"
+#include "host/wholefile.h"
 
 char KeyTable[kKeyTableSize];
 
@@ -22,11 +23,12 @@ std::string keytable_path(int Term, const char* Path) {
   return p + kNames[Term - 1];
 }
 
-void Save_Ttable(int Term, const char* Path) {
+bool Save_Ttable(int Term, const char* Path, std::string* why) {
   std::string path = keytable_path(Term, Path);
-  if (path.empty()) return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(KeyTable, kKeyTableSize);
+  std::string reason = "no table file for this emulation";
+  if (!path.empty() && host::write_whole(path, KeyTable, kKeyTableSize, &reason)) return true;
+  if (why) *why = reason;
+  return false;
 }
 
 void Load_Ttable(int Term, const char* Path) {

@@ -19,7 +19,10 @@ void Set_Ttable();
 // directory prefix `Path` (its first 40 characters, as SystPath holds it).
 // A missing or short file gets the default table, which is written back.
 void Load_Ttable(int Term, const char* Path);
-void Save_Ttable(int Term, const char* Path);
+// Writes the table whole (a temporary file, then a rename over the old one).
+// False, with the reason in `why`, when it could not be written; the old
+// file is then as it was.
+bool Save_Ttable(int Term, const char* Path, std::string* why = nullptr);
 
 // The file of emulation `Term` under the prefix, or "" for another Term.
 std::string keytable_path(int Term, const char* Path);

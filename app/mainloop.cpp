@@ -6,8 +6,10 @@
 #include <iostream>
 
 #include "app/dosshell.h"
+#include "app/keyedit.h"
 #include "app/keytable.h"
 #include "app/mainmenus.h"
+#include "app/scrollback.h"
 #include "app/wintitle.h"
 #include "comm/commport.h"
 #include "dial/dialer.h"
@@ -282,6 +284,15 @@ void mainloop::command(int cmd) {
         StatPnl->setlfo(CurStat.OLft);
         StatPnl->show();
       }
+      break;
+    case CMD_SCROLL_VIEW:
+      ScrollBack(MainWind);
+      break;
+    case CMD_SCROLL_SETUP:
+      SetScrollSize(MainWind);
+      break;
+    case CMD_KEY_MAPPING:
+      Edit_Ttable(CurStat.Term, CurStat.SystPath);
       break;
     case CMD_SAVE_CONFIG:
       saveconfig();

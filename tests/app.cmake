@@ -7,6 +7,9 @@ vyx_add_test(app_transfers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/transfers_
              LIBS vyx_app TIMEOUT 60)
 vyx_add_test(app_paste_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/paste_test.cpp
              LIBS vyx_app TIMEOUT 30)
+vyx_add_test(app_scrollkeys_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/scrollback_test.cpp
+             ${CMAKE_CURRENT_LIST_DIR}/app/keyedit_test.cpp
+             LIBS vyx_app TIMEOUT 60)
 
 vyx_add_test(app_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/program_test.cpp
              ${PROJECT_SOURCE_DIR}/bench/idle_child.cpp

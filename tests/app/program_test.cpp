@@ -386,3 +386,32 @@ TEST(Program, EscStopsAPasteThatIsStillGoingOut) {
   EXPECT_EQ(part.size() % 65, 0u);                 // stopped between lines
   EXPECT_EQ(sent.compare(0, part.size(), part), 0);
 }
+
+// A macro typed in the key-macro editor for Alt+F3 and saved is in the table
+// file after a restart, and the key sends it; nothing else in the file moved.
+TEST(Program, AMacroEditedAndSavedIsSentAfterARestart) {
+  Dir dir;
+  dir.write("first.vs", kReady + "exit 0\n");
+  Outcome r = run_vyxterm(dir, {"--headless", kRecorder, "--script=first.vs"}, 60000);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string before = dir.read("ANSI.KEY");
+  ASSERT_EQ(before.size(), 15873u);
+
+  dir.write("edit.vs", kReady +
+                           "key Alt+K\nwait 300\nkey Alt+F3\nkey Alt+E\nwait 300\n"
+                           "type hello\\\\M\nkey Enter\nwait 200\nkey Alt+S\nwait 300\n"
+                           "key Enter\nwait 300\nexit 0\n");
+  r = run_vyxterm(dir, {"--headless", kRecorder, "--script=edit.vs"}, 60000);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string after = dir.read("ANSI.KEY");
+  ASSERT_EQ(after.size(), before.size());
+  const size_t entry = 0x16A * 31;
+  EXPECT_EQ(after.compare(entry, 7, std::string("hello\r\0", 7)), 0);
+  EXPECT_EQ(after.substr(0, entry), before.substr(0, entry));
+  EXPECT_EQ(after.substr(entry + 31), before.substr(entry + 31));
+
+  dir.write("use.vs", kReady + "key Alt+F3\nwaitfor hello 10000\nexit 0\n");
+  r = run_vyxterm(dir, {"--headless", kRecorder, "--script=use.vs"}, 60000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(received_paste(dir).find("hello\r"), std::string::npos);
+}
