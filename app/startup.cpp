@@ -26,6 +26,7 @@
 #include "host/graphics.h"
 #include "host/script.h"
 #include "term/textplane.h"
+#include "xfer/zrecv.h"
 
 namespace {
 
@@ -169,6 +170,8 @@ int vyxterm_main(int argc, char** argv) {
 
   COMM << "ATZ\r\n";
 
+  // A Zmodem download the remote side starts runs from the main loop.
+  zmodem_receiver = autorecvzmodem;
   mainloop loop(COMM, MainWind, &MainMenu, &StatPnl, CurStat, TmpStat);
   loop.retitle();
   int status = loop.run();

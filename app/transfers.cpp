@@ -8,6 +8,7 @@
 #include "xfer/kermit.h"
 #include "xfer/xyrecv.h"
 #include "xfer/xysend.h"
+#include "xfer/zrecv.h"
 #include "xfer/zsend.h"
 
 namespace {
@@ -66,7 +67,7 @@ void receive_protocol(int prot, commport& COMM, textplane& MainWind, DEFAULTS& C
       RecvY(COMM, 2, CurStat);
       break;
     case PROT_ZMODEM:
-      not_there_yet(MainWind, "Receiving with Zmodem");
+      recvzmodem(COMM, CurStat);
       break;
     default:
       break;

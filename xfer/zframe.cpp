@@ -305,7 +305,7 @@ int getzb32hdr(commport& COMM, ZHeader& hdr) {
 int getzhdr(commport& COMM, ZHeader& hdr) {
   hdr.type = static_cast<char>(0xFF);
   std::memset(hdr.data, 0, sizeof hdr.data);
-  char c = 0;
+  char c = 0, fmt = 0;
   long skipped = 0;
   for (;;) {
     COMM >> c;
@@ -313,26 +313,27 @@ int getzhdr(commport& COMM, ZHeader& hdr) {
       hdr.type = static_cast<char>(0xFE);
       return TIMEDOUT;
     }
-    if (c == ZPAD) {
-      char n = COMM.peek();
-      if (COMM.TimeOut) {
-        hdr.type = static_cast<char>(0xFE);
-        return TIMEDOUT;
-      }
-      if (n == ZDLE) break;
-    }
     if (++skipped >= kHeaderSearchMax) return GARBLED;
+    if (c != ZPAD) continue;
+    char n = COMM.peek();
+    if (COMM.TimeOut) {
+      hdr.type = static_cast<char>(0xFE);
+      return TIMEDOUT;
+    }
+    if (n != ZDLE) continue;
+    COMM >> c;  // the ZDLE
+    COMM >> fmt;
+    if (COMM.TimeOut) return GARBLED;
+    // '*' and ZDLE also occur inside a stream of data (an escaped byte after
+    // a '*'): without a format letter after them, the search goes on.
+    if (fmt == ZBIN || fmt == ZHEX || fmt == ZBIN32) break;
   }
-  COMM >> c;  // the ZDLE
-  char fmt = 0;
-  COMM >> fmt;
-  if (COMM.TimeOut) return GARBLED;
   int r = GARBLED;
   if (fmt == ZBIN)
     r = getzbhdr(COMM, hdr);
   else if (fmt == ZHEX)
     r = getzhhdr(COMM, hdr);
-  else if (fmt == ZBIN32)
+  else
     r = getzb32hdr(COMM, hdr);
   if (r < 0) {
     hdr.type = static_cast<char>(0xFF);

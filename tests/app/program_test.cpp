@@ -271,6 +271,29 @@ TEST(Program, MenusByKeyAndMouse) {
   if (update) GTEST_SKIP() << "references stored";
 }
 
+// A remote `sz` typed at a shell on the line downloads by itself into the
+// download directory (here the current one), and the terminal goes on: the
+// shell's next answers show.
+TEST(Program, RemoteSzDownloadsWithoutAKeyAndTheTerminalGoesOn) {
+  Dir dir;
+  fs::create_directories(dir.file("remote"));
+  std::string data;
+  for (unsigned i = 0; i < 300 * 1024; ++i) data += static_cast<char>((i * 7919u) >> 3);
+  dir.write("remote/hello.bin", data);
+  dir.write("run.vs",
+            "waitfor ATZ 15000\n"
+            "wait 500\n"
+            "type sz remote/hello.bin; echo tran$((1+1))fer-end\\r\n"
+            "waitfor tran2fer-end 40000\n"
+            "type echo af$((2+2))ter\\r\n"
+            "waitfor af4ter 10000\n"
+            "exit 0\n");
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:stty sane; exec /bin/sh", "--script=run.vs"},
+                          60000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.read("hello.bin") == data);
+}
+
 TEST(Program, NewPseudoTerminalIsNamedInTheWindow) {
   Dir dir;
   dir.write("run.vs", "waitfor \"COM1 is /dev/pts/\" 15000\nexit 0\n");

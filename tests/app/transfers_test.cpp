@@ -2,8 +2,14 @@
 // starts, told apart by the question it asks and what reaches the line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/transfers.h"
 #include "comm/commport.h"
@@ -52,7 +58,6 @@ TEST(Dispatch, EachProtocolReachesItsEntryPoint) {
       {false, PROT_KERMIT, "", ""},
       {false, PROT_XMODEM, "Save to what file?", ""},
       {false, PROT_XMODEM1K, "Save to what file?", ""},
-      {false, PROT_ZMODEM, "", "Receiving with Zmodem is not available yet."},
   };
   DEFAULTS cur{};
   for (const Case& c : cases) {
@@ -76,6 +81,31 @@ TEST(Dispatch, EachProtocolReachesItsEntryPoint) {
     EXPECT_EQ(shown, c.said) << where;
   }
   set_filename_dialog(nullptr);
+}
+
+// Zmodem asks nothing: its receiver announces itself on the line at once
+// (and Esc ends its wait for a sender).
+TEST(Dispatch, ZmodemReceiveAnnouncesTheReceiver) {
+  char dir[] = "/tmp/vyx-dispatch-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string out = std::string(dir) + "/line";
+  set_port_line(1, "exec:cat > '" + out + "'");
+  {
+    commport COMM(1, 2400, 0, 8, 1);
+    textplane wind(0, 17, 640, 445, 15, 0);
+    DEFAULTS cur{};
+    std::thread esc([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      host::push_key(27);
+    });
+    receive_protocol(PROT_ZMODEM, COMM, wind, cur);
+    esc.join();
+  }
+  std::ifstream f(out, std::ios::binary);
+  std::string line((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(line.substr(0, 5), "*\x18" "B01");
+  std::remove(out.c_str());
+  rmdir(dir);
 }
 
 }  // namespace

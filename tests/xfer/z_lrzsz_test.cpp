@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/xfer/xfer_support.h"
+#include "xfer/zrecv.h"
 #include "xfer/zsend.h"
 
 namespace {
@@ -79,6 +80,134 @@ TEST(SendZToRz, BatchOfEveryMatchArrivesWithNamesWhole) {
   EXPECT_EQ(r, 1);
   EXPECT_EQ(all, 1);
   for (auto& f : files) EXPECT_TRUE(xt::read_file(d.down + "/" + f.first) == f.second) << f.first;
+}
+
+// ---- sz sending, our receiver ----------------------------------------------------
+
+class SzToRecvZ : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SzToRecvZ, FileArrivesWhole) {
+  const std::size_t size = GetParam();
+  Dirs d;
+  std::string data = xt::random_bytes(size, static_cast<unsigned>(size + 2));
+  xt::write_file(d.up + "/f.dat", data);
+  FlTrStat::trail().clear();
+  int r = 0;
+  {
+    auto port = xt::open_port("exec:" + peer(d.up, "sz -q f.dat"));
+    ASSERT_EQ(port->Active, 1);
+    DEFAULTS s = settings("", d.down + "/");
+    r = recvzmodem(*port, s);
+  }
+  EXPECT_EQ(r, 1);
+  EXPECT_TRUE(xt::in_trail("Batch Done!"));
+  EXPECT_TRUE(xt::read_file(d.down + "/f.dat") == data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SzToRecvZ,
+                         ::testing::Values(0, 1, 1023, 1024, 1025, 3 * 1024 * 1024 + 17),
+                         [](const auto& i) { return "size" + std::to_string(i.param); });
+
+TEST(SzToRecvZ, BatchArrivesWithNamesWhole) {
+  Dirs d;
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"empty.dat", ""},
+      {"ReadMe.TXT", "Mixed case stays as it is.\r\n"},
+      {std::string(146, 'n') + ".dat", xt::random_bytes(5000, 5)},
+      {"big.bin", xt::random_bytes(700 * 1024, 6)},
+  };
+  std::string names;
+  for (auto& f : files) {
+    xt::write_file(d.up + "/" + f.first, f.second);
+    names += " '" + f.first + "'";
+  }
+  int r = 0;
+  {
+    auto port = xt::open_port("exec:" + peer(d.up, "sz -q" + names));
+    ASSERT_EQ(port->Active, 1);
+    DEFAULTS s = settings("", d.down + "/");
+    r = recvzmodem(*port, s);
+  }
+  EXPECT_EQ(r, 1);
+  EXPECT_TRUE(xt::in_trail("Batch Done!"));
+  for (auto& f : files) EXPECT_TRUE(xt::read_file(d.down + "/" + f.first) == f.second) << f.first;
+}
+
+// A file already there with the same length is skipped; a different one
+// keeps the file there and arrives under a free name.
+TEST(SzToRecvZ, ExistingFilesAreSkippedOrKept) {
+  Dirs d;
+  std::string same = xt::random_bytes(3000, 7), other = xt::random_bytes(4000, 8);
+  xt::write_file(d.up + "/same.dat", same);
+  xt::write_file(d.up + "/other.dat", other);
+  std::string mine(3000, 'm');
+  xt::write_file(d.down + "/same.dat", mine);
+  xt::write_file(d.down + "/other.dat", "local");
+  {
+    auto port = xt::open_port("exec:" + peer(d.up, "sz -q same.dat other.dat"));
+    ASSERT_EQ(port->Active, 1);
+    DEFAULTS s = settings("", d.down + "/");
+    EXPECT_EQ(recvzmodem(*port, s), 1);
+  }
+  EXPECT_TRUE(xt::read_file(d.down + "/same.dat") == mine);
+  EXPECT_EQ(xt::read_file(d.down + "/other.dat"), "local");
+  EXPECT_TRUE(xt::read_file(d.down + "/other.dat.1") == other);
+  EXPECT_FALSE(xt::exists(d.down + "/same.dat.1"));
+}
+
+// ---- crash recovery ------------------------------------------------------------
+
+// A download cut short leaves what arrived; sz -r then sends only the rest.
+// The part on disk is overwritten with marks first: they stay, so only the
+// bytes after them came the second time.
+TEST(Resume, SzDashRGoesOnAtTheLengthOnDisk) {
+  Dirs d;
+  std::string data = xt::random_bytes(200 * 1024, 9);
+  xt::write_file(d.up + "/big.dat", data);
+  {
+    // 115200 bits a second and a two-second limit: the line ends half-way.
+    auto port = xt::open_port("exec:" + through_sim(d.up, "--rate 115200 --time-limit 2", "sz -q big.dat"));
+    ASSERT_EQ(port->Active, 1);
+    DEFAULTS s = settings("", d.down + "/");
+    recvzmodem(*port, s);
+  }
+  EXPECT_TRUE(xt::in_trail("Too many errors."));
+  std::string part = xt::read_file(d.down + "/big.dat");
+  ASSERT_GT(part.size(), 0u);
+  ASSERT_LT(part.size(), data.size());
+  EXPECT_TRUE(part == data.substr(0, part.size()));
+  std::string marked(part.size(), 'X');
+  xt::write_file(d.down + "/big.dat", marked);
+  FlTrStat::trail().clear();
+  {
+    auto port = xt::open_port("exec:" + peer(d.up, "sz -q -r big.dat"));
+    ASSERT_EQ(port->Active, 1);
+    DEFAULTS s = settings("", d.down + "/");
+    EXPECT_EQ(recvzmodem(*port, s), 1);
+  }
+  EXPECT_TRUE(xt::in_trail("Batch Done!"));
+  EXPECT_TRUE(xt::read_file(d.down + "/big.dat") == marked + data.substr(part.size()));
+}
+
+// rz -r asks our sender for the rest of a file it holds part of.  (With
+// lrzsz the receiver decides: sz -r asks it to, rz -r does it anyway.)
+TEST(Resume, OurSenderGoesOnWhereRzDashRAsks) {
+  Dirs d;
+  std::string data = xt::random_bytes(100 * 1024, 10);
+  xt::write_file(d.up + "/big.dat", data);
+  std::string marked(37 * 1024 + 5, 'X');
+  xt::write_file(d.down + "/big.dat", marked);
+  int all = 0;
+  {
+    auto port = xt::open_port("exec:" + peer(d.down, "rz -q -r"));
+    ASSERT_EQ(port->Active, 1);
+    DEFAULTS s = settings(d.up + "/", "");
+    EXPECT_EQ(sndzmodem(*port, s, "big.dat", &all), 1);
+  }
+  EXPECT_EQ(all, 1);
+  // rz asks for the data from the last whole kilobyte it holds.
+  const std::size_t at = 37 * 1024;
+  EXPECT_TRUE(xt::read_file(d.down + "/big.dat") == marked.substr(0, at) + data.substr(at));
 }
 
 }  // namespace

@@ -162,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadHdrCase{"hex_crc_wrong", std::string("*\x18" "B0100000003" "9a33\r\x8a\x11"), GARBLED},
         BadHdrCase{"hex_type_too_high", std::string("*\x18" "B1400000000" "0000\r\x8a"), GARBLED},
         BadHdrCase{"hex_short", std::string("*\x18" "B01000\r\n"), GARBLED},
-        BadHdrCase{"unknown_format", std::string("*\x18" "D0100000003"), GARBLED},
+        // Not a header start: '*' and an escaped byte, as inside data.
+        BadHdrCase{"no_format_letter", std::string("*\x18" "X0100000003"), TIMEDOUT},
         BadHdrCase{"binary_cut_short", std::string("*\x18" "A\x0a\x01"), GARBLED},
         BadHdrCase{"nothing", std::string(), TIMEDOUT},
         BadHdrCase{"only_noise", std::string("rz waiting\r\n* no header"), TIMEDOUT}),
