@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "term/notice.h"
 #include "term/textplane.h"
 #include "xfer/ascii.h"
 #include "xfer/kermit.h"
@@ -10,15 +9,6 @@
 #include "xfer/xysend.h"
 #include "xfer/zrecv.h"
 #include "xfer/zsend.h"
-
-namespace {
-
-// A protocol whose transfers are still to come says so and starts nothing.
-void not_there_yet(textplane& MainWind, const char* what) {
-  notice(MainWind, std::string(what) + " is not available yet.");
-}
-
-}  // namespace
 
 void send_protocol(int prot, commport& COMM, textplane& MainWind, DEFAULTS& CurStat) {
   switch (prot) {
