@@ -106,6 +106,9 @@ bool mainloop::pass() {
     }
   }
 
+  // The built-in modem's calls come and go with what is typed and received.
+  if (WatchLine) retitle();
+
   // 4: what the port has received, byte by byte through the detectors.
   if (!COMM.bufferempty()) {
     int n = 0;
@@ -194,7 +197,8 @@ void mainloop::retitle() {
   TitleLine t;
   t.port = CurStat.Port >= 1 && CurStat.Port <= 4 ? CurStat.Port : 1;
   t.line = port_line(t.port);
-  if (t.line == "pty") t.far_end = COMM.linename();
+  WatchLine = t.line.rfind("modem:", 0) == 0;
+  if (t.line == "pty" || t.line.rfind("modem:", 0) == 0) t.far_end = COMM.linename();
   t.open = COMM.Active != 0;
   t.baud = CurStat.Baud;
   t.parity = CurStat.Parity;

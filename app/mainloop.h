@@ -66,6 +66,7 @@ class mainloop {
   int Status = 0;
 
   paster Paste;       // a paste on its way out
+  bool WatchLine = false;   // the title follows the line's own state
   void show(char c);  // a byte for the window, drawn with the run
   char Run[kRunBytes];
   int RunLen = 0;

@@ -59,6 +59,11 @@ class modem final : private hayesmodem::io {
 public:
   explicit modem(std::unique_ptr<host::pairend> far) : Far(std::move(far)), Hayes(*this) {}
   void run(const std::atomic<bool>& stop);
+  // "HOST:PORT" while a call is up, else "" (any thread).
+  std::string peer() const {
+    std::lock_guard<std::mutex> g(PeerMx);
+    return Peer;
+  }
 
 private:
   static constexpr std::size_t kHigh = 65536;  // bytes held before a side stops reading
@@ -67,17 +72,25 @@ private:
   void to_net(const char* p, std::size_t n) override { Tn.sending(p, n, ToNet); }
   void dial(const std::string& number) override;
   void hangup() override {
+    set_peer("");
     Net.reset();
     Connecting = false;
     ToNet.clear();
   }
   void progress();
   void flush(host::line& l, std::string& out);
+  void set_peer(const std::string& p) {
+    std::lock_guard<std::mutex> g(PeerMx);
+    Peer = p;
+  }
 
   std::unique_ptr<host::pairend> Far;
   hayesmodem Hayes;
   std::unique_ptr<host::tcpline> Net;
   bool Connecting = false;
+  std::string Dialed;   // HOST:PORT of the call being made
+  mutable std::mutex PeerMx;
+  std::string Peer;
   telnet Tn;
   std::string ToDte, ToNet;
 };
@@ -88,6 +101,7 @@ void modem::dial(const std::string& number) {
     Hayes.dialed(hayesmodem::NO_CARRIER, millis());
     return;
   }
+  Dialed = host + ":" + port;
   Net = host::tcpline::start(host, port, why);
   if (!Net) {
     Hayes.dialed(hayesmodem::NO_CARRIER, millis());
@@ -109,6 +123,7 @@ void modem::progress() {
   if (st == host::tcpline::REFUSED) r = hayesmodem::BUSY;
   if (st == host::tcpline::TIMEDOUT) r = hayesmodem::NO_ANSWER;
   if (r != hayesmodem::CONNECT) Net.reset();
+  else set_peer(Dialed);
   Hayes.dialed(r, millis());
 }
 
@@ -191,6 +206,7 @@ public:
     if (!far) return false;
     try {
       auto m = std::make_shared<modem>(std::move(far));
+      Modem = m;
       Thread = std::thread([m, this] { m->run(Stop); });
     } catch (const std::exception& e) {
       error = std::string("cannot start the modem: ") + e.what();
@@ -198,9 +214,15 @@ public:
     }
     return true;
   }
-  std::string name() const override { return "built-in modem"; }
+  // What the modem is doing, for the window's title: "connected to HOST:PORT"
+  // while a call is up, else nothing.
+  std::string name() const override {
+    std::string p = Modem ? Modem->peer() : std::string();
+    return p.empty() ? p : "connected to " + p;
+  }
 
 private:
+  std::shared_ptr<modem> Modem;
   std::atomic<bool> Stop{false};
   std::thread Thread;
 };

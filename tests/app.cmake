@@ -6,6 +6,7 @@ vyx_add_test(app_mainloop_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/mainloop_te
 vyx_add_test(app_transfers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/transfers_test.cpp
              LIBS vyx_app TIMEOUT 60)
 vyx_add_test(app_paste_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/paste_test.cpp
+             ${CMAKE_CURRENT_LIST_DIR}/app/wintitle_test.cpp
              LIBS vyx_app TIMEOUT 30)
 vyx_add_test(app_scrollkeys_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/scrollback_test.cpp
              ${CMAKE_CURRENT_LIST_DIR}/app/keyedit_test.cpp

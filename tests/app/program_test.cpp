@@ -438,3 +438,12 @@ TEST(Program, AMacroEditedAndSavedIsSentAfterARestart) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(received_paste(dir).find("hello\r"), std::string::npos);
 }
+
+// The README's run command needs no serial hardware: the built-in modem
+// answers at once.
+TEST(Program, TheReadmeRunCommandAnswersOnAMachineWithoutSerialPorts) {
+  Dir dir;
+  dir.write("run.vs", "type AT\\r\nwaitfor OK 10000\nexit 0\n");
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=modem:", "--script=run.vs"}, 30000);
+  EXPECT_EQ(r.status, 0) << r.err;
+}
