@@ -8,12 +8,18 @@
 
 char KeyTable[kKeyTableSize];
 
-void Set_Ttable() {
-  for (int k = 0; k < kKeyEntries; ++k) {
-    char* e = KeyTable + k * kKeyEntrySize;
-    e[0] = k < 256 ? static_cast<char>(k) : '\0';
-    e[1] = '\0';
-  }
+void Set_Ttable(int Term) {
+  // Whole entries, so that a default table file is the same every time.
+  std::memset(KeyTable, 0, kKeyEntries * kKeyEntrySize);
+  for (int k = 1; k < 256; ++k) KeyTable[k * kKeyEntrySize] = static_cast<char>(k);
+  if (Term != 1 && Term != 2) return;
+  // What remote programs expect of the cursor and editing keys.
+  static const struct {
+    int code;
+    const char* text;
+  } kKeys[] = {{328, "\x1b[A"},  {336, "\x1b[B"},  {333, "\x1b[C"},  {331, "\x1b[D"},
+               {327, "\x1b[1~"}, {338, "\x1b[2~"}, {339, "\x1b[3~"}, {335, "\x1b[4~"}};
+  for (const auto& k : kKeys) std::strcpy(KeyTable + k.code * kKeyEntrySize, k.text);
 }
 
 std::string keytable_path(int Term, const char* Path) {
@@ -36,7 +42,7 @@ void Load_Ttable(int Term, const char* Path) {
   // An emulation without a table file (a damaged setting) gets the default
   // table; nothing is written, since the bare prefix names no table file.
   if (path.empty()) {
-    Set_Ttable();
+    Set_Ttable(Term);
     return;
   }
   std::ifstream in(path, std::ios::binary);
@@ -49,7 +55,7 @@ void Load_Ttable(int Term, const char* Path) {
     }
   }
   in.close();
-  Set_Ttable();
+  Set_Ttable(Term);
   Save_Ttable(Term, Path);
 }
 

@@ -13,11 +13,14 @@ constexpr int kKeyTableSize = kKeyEntries * kKeyEntrySize + 1;  // 15873
 
 extern char KeyTable[kKeyTableSize];
 
-// Every character key sends itself, every other key nothing.
-void Set_Ttable();
+// Every character key sends itself; in the ANSI and VT100 tables (Term 1
+// and 2) the arrows send ESC [ A to D and Home, Ins, Del and End the usual
+// ESC [ 1 ~ to ESC [ 4 ~; every other key sends nothing.
+void Set_Ttable(int Term = 3);
 // Loads the table of emulation `Term` (1 ANSI, 2 VT100, 3 ASCII) from the
 // directory prefix `Path` (its first 40 characters, as SystPath holds it).
-// A missing or short file gets the default table, which is written back.
+// A missing or short file gets the default table of the emulation, which is
+// written back; a table file that is there is used as it is.
 void Load_Ttable(int Term, const char* Path);
 // Writes the table whole (a temporary file, then a rename over the old one).
 // False, with the reason in `why`, when it could not be written; the old

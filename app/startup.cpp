@@ -25,6 +25,7 @@
 #include "host/display.h"
 #include "host/graphics.h"
 #include "host/script.h"
+#include "host/ptyline.h"
 #include "term/textplane.h"
 #include "xfer/zrecv.h"
 
@@ -110,7 +111,12 @@ int vyxterm_main(int argc, char** argv) {
       std::cerr << argv[0] << ": modem aliases " << opt.modem_aliases
                 << ": cannot be read; numbers will not be found" << std::endl;
   }
+  // A program on the line is told the terminal it talks to.
+  host::set_program_terminal(textplane::terminfo_name(CurStat.Term), 80, 55);
   commport COMM(CurStat.Port, CurStat.Baud, CurStat.Parity, CurStat.DataB, CurStat.StopB);
+  // The modem greeting goes to what may be a modem; a program or a TCP
+  // service would take it as a command.
+  const bool greet = takes_modem_commands(port_line(CurStat.Port));
   // The port itself tells once why its line did not open, and the name of a
   // new pseudo-terminal.
 
@@ -168,7 +174,7 @@ int vyxterm_main(int argc, char** argv) {
 
   ShowLogo(CurStat);
 
-  COMM << "ATZ\r\n";
+  if (greet) COMM << "ATZ\r\n";
 
   // A Zmodem download the remote side starts runs from the main loop.
   zmodem_receiver = autorecvzmodem;
@@ -187,7 +193,7 @@ int vyxterm_main(int argc, char** argv) {
     setcolor(15);
     outtextxy(maxx / 2 - 1, maxy / 2 - 1, "Shutting Down, Please stand by..");
     delay(1000);
-    COMM << "ATZ\r\n";
+    if (greet) COMM << "ATZ\r\n";
     MainMenu.hide();
     SCREEN.close();
   }

@@ -13,7 +13,7 @@
 namespace {
 
 // The line's program: swallows the greeting, reports, then stays silent.
-const char* kLine = "--com1=exec:head -c 5 >/dev/null; echo ready >\"$READY\"; exec cat >/dev/null";
+const char* kLine = "--com1=exec:printf '\\033[6n'; head -c 6 >/dev/null; echo ready >\"$READY\"; exec cat >/dev/null";
 
 bool measure(const char* what, const std::vector<std::string>& args,
              const std::vector<std::string>& env, double seconds) {

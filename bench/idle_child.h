@@ -11,7 +11,7 @@ namespace bench {
 
 struct Child {
   pid_t pid = -1;
-  std::string ready_fifo;   // written once by the line's program when "ATZ" arrived
+  std::string ready_fifo;   // written once by the line's program when the main loop answered it
   std::string dir;          // working directory of the run (removed by stop)
 };
 

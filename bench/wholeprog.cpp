@@ -55,7 +55,7 @@ int main() {
   // The whole program: the line's program waits for the greeting, says it
   // starts, sends the stream, and says so again once the script's key shows
   // that the end mark was drawn.
-  std::string line = "--com1=exec:head -c 5 >/dev/null; echo r >\"$READY\"; cat '" + stream +
+  std::string line = "--com1=exec:printf '\\033[6n'; head -c 6 >/dev/null; echo r >\"$READY\"; cat '" + stream +
                      "'; head -c 1 >/dev/null; echo d >\"$READY\"; exec cat >/dev/null";
   bench::Child c = bench::start_vyxterm({"--headless", line, "--script=" + script}, {});
   double rate = 0, cpu = 0, wall = 0;

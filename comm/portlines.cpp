@@ -27,3 +27,7 @@ std::unique_ptr<host::line> open_port_line(const std::string& name, const host::
   if (name.rfind("modem:", 0) == 0) return open_modem_line(name.substr(6), error);
   return host::line::open(name, s, error);
 }
+
+bool takes_modem_commands(const std::string& line) {
+  return line.rfind("exec:", 0) != 0 && line.rfind("tcp:", 0) != 0;
+}

@@ -20,3 +20,8 @@ std::string port_line(int port);
 // the host layer.  Null with `error` set when it cannot be opened.
 std::unique_ptr<host::line> open_port_line(const std::string& name, const host::line_settings& s,
                                            std::string& error);
+
+// Whether the line may lead to a modem (a serial device, a pseudo-terminal,
+// the built-in modem), which is greeted with "ATZ"; a program (exec:) or a
+// TCP service is not.
+bool takes_modem_commands(const std::string& line);

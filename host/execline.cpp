@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +16,10 @@
 
 #include "host/ptyline.h"
 
+extern char** environ;
+
 namespace host {
+
 
 std::unique_ptr<line> execline::open(const std::string& command, const line_settings& s,
                                      std::string& error) {
@@ -34,6 +40,17 @@ std::unique_ptr<line> execline::open(const std::string& command, const line_sett
     ::close(m);
     return nullptr;
   }
+  set_window_size(sl);
+  // The environment is made before the fork: the child only calls what is
+  // safe there.
+  const std::string term = program_term();
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e)
+    if (term.empty() || std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
+  if (!term.empty()) env.push_back("TERM=" + term);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
     error = "cannot start a program: " + reason(errno);
@@ -58,7 +75,8 @@ std::unique_ptr<line> execline::open(const std::string& command, const line_sett
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD})
       signal(sig, SIG_DFL);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    execve("/bin/sh", const_cast<char* const*>(argv), envp.data());
     _exit(127);
   }
   ::close(sl);

@@ -3,11 +3,44 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <mutex>
+
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace host {
+
+namespace {
+std::mutex g_term_lock;
+std::string g_term;
+int g_cols = 80, g_rows = 55;
+}  // namespace
+
+void set_program_terminal(const std::string& term, int cols, int rows) {
+  std::lock_guard<std::mutex> lk(g_term_lock);
+  g_term = term;
+  if (cols > 0 && rows > 0) {
+    g_cols = cols;
+    g_rows = rows;
+  }
+}
+
+std::string program_term() {
+  std::lock_guard<std::mutex> lk(g_term_lock);
+  return g_term;
+}
+
+void set_window_size(int fd) {
+  winsize ws{};
+  {
+    std::lock_guard<std::mutex> lk(g_term_lock);
+    ws.ws_col = static_cast<unsigned short>(g_cols);
+    ws.ws_row = static_cast<unsigned short>(g_rows);
+  }
+  ioctl(fd, TIOCSWINSZ, &ws);
+}
 
 int open_pty_master(std::string& slave_name) {
   int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -38,6 +71,7 @@ std::unique_ptr<line> ptyline::open(const line_settings& s, std::string& error) 
     ::close(m);
     return nullptr;
   }
+  set_window_size(sl);
   std::unique_ptr<ptyline> l(new ptyline);
   l->fd_ = m;
   l->slave_ = sl;

@@ -24,4 +24,15 @@ private:
 // name.  Returns the master, or -1 with errno set.
 int open_pty_master(std::string& slave_name);
 
+// The terminal that programs on a pseudo-terminal line are told they have:
+// the window size every new pty and exec: line gets (80 by 55 until set),
+// and the TERM an exec: program is started with (none until set: the
+// program inherits ours).  Set before the line opens; a line already open
+// keeps what it got.
+void set_program_terminal(const std::string& term, int cols, int rows);
+// The TERM set above, "" for none.
+std::string program_term();
+// The window size on the terminal `fd`.
+void set_window_size(int fd);
+
 }  // namespace host

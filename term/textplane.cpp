@@ -853,6 +853,14 @@ int textplane::setbuffsize(unsigned size) {
   return 1;
 }
 
+const char* textplane::terminfo_name(int emulation) {
+  switch (emulation) {
+    case 1: return "ansi";
+    case 2: return "vt100";
+    default: return "dumb";
+  }
+}
+
 std::string textplane::takereplies() {
   std::string r;
   r.swap(Replies);

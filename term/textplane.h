@@ -87,6 +87,9 @@ class textplane final : public gbase {
   // application forms (VT100 DECCKM, DECKPAM).
   bool appcursor() const { return AppCursor; }
   bool appkeypad() const { return AppKeypad; }
+  // The terminal description (TERM) of the emulation: what a program on the
+  // line is told it talks to.
+  static const char* terminfo_name(int emulation);
   // Bells rung (BEL received) since the plane was built.
   long bells() const { return Bells; }
 

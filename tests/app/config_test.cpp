@@ -210,14 +210,23 @@ TEST(KeyTable, FilesPerEmulation) {
   EXPECT_EQ(keytable_path(1, full), std::string(40, 'd') + "ANSI.KEY");
 }
 
-TEST(KeyTable, MissingFilesAreCreatedWithTheDefaultTable) {
+// The ANSI and VT100 tables send the cursor and editing keys' sequences
+// (they sent nothing); the ASCII table only the character keys.
+TEST(KeyTable, MissingFilesAreCreatedWithTheDefaultTableOfTheirEmulation) {
   TempDir dir;
-  Set_Ttable();
-  std::vector<uint8_t> expected(KeyTable, KeyTable + kKeyTableSize);
+  const struct {
+    int code;
+    const char* text;
+  } keys[] = {{328, "\x1b[A"},  {336, "\x1b[B"},  {333, "\x1b[C"},  {331, "\x1b[D"},
+              {327, "\x1b[1~"}, {338, "\x1b[2~"}, {339, "\x1b[3~"}, {335, "\x1b[4~"}};
   for (int term = 1; term <= 3; ++term) {
+    Set_Ttable(term);
+    std::vector<uint8_t> expected(KeyTable, KeyTable + kKeyTableSize);
     KeyTable['a' * kKeyEntrySize] = 'j';
     Load_Ttable(term, dir.prefix().c_str());
     EXPECT_EQ(expand_macro('a', false), "a");
+    for (const auto& k : keys) EXPECT_EQ(expand_macro(k.code, false), term == 3 ? "" : k.text) << term;
+    EXPECT_EQ(expand_macro(315, false), "");  // F1
     std::vector<uint8_t> file = slurp(keytable_path(term, dir.prefix().c_str()));
     ASSERT_EQ(file.size(), static_cast<size_t>(kKeyTableSize));
     EXPECT_EQ(file, expected);

@@ -138,7 +138,10 @@ TEST(Program, RefusalsAndTheirTexts) {
   EXPECT_FALSE(fs::exists(dir.file("ANSI.KEY")));  // it stopped before loading anything
 }
 
-TEST(Program, TwentyPagesStartAndTheGreetingGoesToTheChosenPort) {
+// The modem greeting goes to lines that may lead to a modem only; a program
+// on the line (it used to get "ATZ" as its first input) gets the terminal's
+// answer to its first question instead.
+TEST(Program, TwentyPagesStartAndAProgramOnTheChosenPortGetsNoGreeting) {
   Dir dir;
   // VYXTRM.DEF names COM2; the argument 4 overrides it for this run.
   // It also names the VT100 emulation and a system directory for the tables.
@@ -150,24 +153,43 @@ TEST(Program, TwentyPagesStartAndTheGreetingGoesToTheChosenPort) {
   ASSERT_TRUE(write_defaults(dir.file("VYXTRM.DEF"), d));
   dir.write("run.vs", "waitfor \"greeted\" 15000\nexit 4\n");
   Outcome r = run_vyxterm(dir, {"4", "--headless", "--ems-pages=20", "--com2=exec:sleep 30",
-                            "--com4=exec:head -c 5 | od -An -c > greeting; echo greeted; cat",
+                            "--com4=exec:printf 'x\\033[6n'; head -c 6 | od -An -c > greeting; echo greeted; cat",
                             "--script=run.vs"});
   EXPECT_EQ(r.status, 4) << r.err;
-  EXPECT_NE(dir.read("greeting").find("A   T   Z  \\r  \\n"), std::string::npos)
+  EXPECT_NE(dir.read("greeting").find("033   [   1   ;   2   R"), std::string::npos)
       << dir.read("greeting");
   EXPECT_EQ(fs::file_size(dir.file("keys/VT100.KEY")), 15873u);
   EXPECT_FALSE(fs::exists(dir.file("ANSI.KEY")));
 }
 
+// A program on an exec: line has a terminal of the window's size and the
+// terminal description of the emulation.
+TEST(Program, ProgramOnTheLineHasTheWindowSizeAndTerm) {
+  const struct {
+    int term;
+    const char* name;
+  } cases[] = {{1, "ansi"}, {2, "vt100"}};
+  for (const auto& c : cases) {
+    Dir dir;
+    DEFAULTS d = builtin_defaults();
+    d.Term = c.term;
+    ASSERT_TRUE(write_defaults(dir.file("VYXTRM.DEF"), d));
+    dir.write("run.vs", std::string("waitfor \"size 55 80 TERM=") + c.name + "!\" 15000\nexit 0\n");
+    Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:printf 'size %s TERM=%s!' \"$(stty size)\" \"$TERM\"; exec cat",
+                                  "--script=run.vs"});
+    EXPECT_EQ(r.status, 0) << c.name << " " << r.err;
+  }
+}
+
 TEST(Program, ScriptedSessionThroughAnEchoingLine) {
   Dir dir;
   dir.write("run.vs",
-            "waitfor ATZ 15000\n"
+            "waitfor ready 15000\n"
             "type hello there\n"
             "waitfor \"hello there\" 5000\n"
             "screenshot shot.png\n"
             "exit 0\n");
-  Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:cat", "--script=run.vs"});
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:echo ready; exec cat", "--script=run.vs"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir.file("shot.png")));
 }
@@ -226,7 +248,7 @@ TEST(Program, MenusByKeyAndMouse) {
   const Menu menus[] = {{"main", "Alt+M", 20},         {"transfer", "Alt+T", 90},
                         {"dialing", "Alt+D", 175},     {"scrollback", "Alt+B", 270},
                         {"setup", "Alt+S", 360}};
-  std::string script = "waitfor ATZ 20000\n";
+  std::string script = "waitfor ready 20000\n";
   std::vector<std::string> shots;
   auto shot = [&](const std::string& name) {
     script += "wait 300\nscreenshot " + name + ".png\n";
@@ -252,7 +274,7 @@ TEST(Program, MenusByKeyAndMouse) {
 
   Dir dir;
   dir.write("run.vs", script);
-  Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:cat", "--script=run.vs"}, 60000);
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:printf 'ready\\r\\n'; exec cat", "--script=run.vs"}, 60000);
   ASSERT_EQ(r.status, 0) << r.err;
   const bool update = std::getenv("VYX_UPDATE_REF") != nullptr;
   for (const std::string& name : shots) {
@@ -305,7 +327,7 @@ TEST(Program, InterruptSendsControlCAndTheProgramGoesOn) {
   std::string bin = VYXTERM_PATH;
   setenv("VYX_BINARY_DIR", bin.substr(0, bin.rfind("/app/")).c_str(), 1);
   bench::Child c = bench::start_vyxterm(
-      {"--headless", "--com1=exec:head -c 5 >/dev/null; echo r >\"$READY\"; "
+      {"--headless", "--com1=exec:printf '\\033[6n'; head -c 6 >/dev/null; echo r >\"$READY\"; "
                      "head -c 1 | od -An -tx1 > brk; echo d >\"$READY\"; sleep 30"},
       {});
   ASSERT_TRUE(bench::wait_ready(c, 20000));

@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -237,6 +238,29 @@ TEST(Lines, PtyPrintsItsNameAndAProgramConnectsByIt) {
   *p << "there";
   EXPECT_EQ(far.read_n(5, 2000), "there");
   EXPECT_EQ(p->modstatus(), 0xB0);
+}
+
+// A program connecting to a pty line finds a terminal of the window's size.
+TEST(Lines, PtyHasTheWindowSize) {
+  std::string err;
+  auto p = open_quiet(1, "pty", &err);
+  ASSERT_EQ(p->Active, 1);
+  int fd = ::open(p->linename().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  winsize ws{};
+  ASSERT_EQ(ioctl(fd, TIOCGWINSZ, &ws), 0);
+  ::close(fd);
+  EXPECT_EQ(ws.ws_col, 80);
+  EXPECT_EQ(ws.ws_row, 55);
+}
+
+TEST(Lines, OnlyLinesThatMayLeadToAModemAreGreeted) {
+  const struct {
+    const char* line;
+    bool greeted;
+  } cases[] = {{"/dev/ttyUSB0", true}, {"pty", true},           {"modem:", true},
+               {"exec:cat", false},    {"tcp:host:23", false}};
+  for (const auto& c : cases) EXPECT_EQ(takes_modem_commands(c.line), c.greeted) << c.line;
 }
 
 TEST(Lines, CloseHangsUpThePtyAndReopeningGivesAFreshLine) {
