@@ -303,14 +303,14 @@ TEST(Program, RemoteSzDownloadsWithoutAKeyAndTheTerminalGoesOn) {
   for (unsigned i = 0; i < 300 * 1024; ++i) data += static_cast<char>((i * 7919u) >> 3);
   dir.write("remote/hello.bin", data);
   dir.write("run.vs",
-            "waitfor ATZ 15000\n"
+            "waitfor ready 15000\n"
             "wait 500\n"
             "type sz remote/hello.bin; echo tran$((1+1))fer-end\\r\n"
             "waitfor tran2fer-end 40000\n"
             "type echo af$((2+2))ter\\r\n"
             "waitfor af4ter 10000\n"
             "exit 0\n");
-  Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:stty sane; exec /bin/sh", "--script=run.vs"},
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:stty sane; echo ready; exec /bin/sh", "--script=run.vs"},
                           60000);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(dir.read("hello.bin") == data);
