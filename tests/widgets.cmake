@@ -33,3 +33,13 @@ target_compile_definitions(widget_logo_test PRIVATE
 add_test(NAME widget_pcx_fuzz
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/fuzz/run_pcx_fuzz.sh ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/pcx_fuzz 30)
 set_tests_properties(widget_pcx_fuzz PROPERTIES LABELS fuzz SKIP_RETURN_CODE 77 TIMEOUT 240)
+
+# Scroll bars, windows, radio panels and select bars.
+if(TARGET vyx_dialogs)
+  vyx_add_test(dlg_widgets_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/dlg_scrollbar_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/gui/dlg_windows_test.cpp
+    LIBS vyx_dialogs vyx_mainmenus vyx_menus
+    LABELS widgets)
+  target_compile_definitions(dlg_widgets_test PRIVATE VYX_MENU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()
