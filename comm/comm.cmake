@@ -2,7 +2,9 @@
 add_library(vyx_defaults STATIC ${CMAKE_CURRENT_LIST_DIR}/defaults.cpp)
 
 add_library(vyx_comm STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/commport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commreader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commsettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commstream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/portlines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hayesmodem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/telnet.cpp

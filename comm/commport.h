@@ -1,15 +1,21 @@
 // The serial port: one object drives one line.  Bytes from the line are moved
-// by a reader bound to the object into a 5119-slot ring; reads and writes are
-// one byte at a time through stream operators, each bounded by the port's
-// time-out (tenths of a second), which shows as bit 0x80 of portstatus().
+// by a reader thread bound to the object into a 5119-slot ring; reads and
+// writes are one byte at a time through stream operators, each bounded by the
+// port's time-out (tenths of a second), which shows as bit 0x80 of
+// portstatus().
 //
-// While the foreground waits for an answer to what it sent, it reads the
-// line itself and the reader stands aside, so the answer is taken as soon
-// as it arrives.
+// The reader thread is the only one that reads the line.  The foreground
+// takes bytes from the ring and, when it is empty, sleeps until the reader
+// stores more or the time-out passes.
 //
 // Bytes sent with operator<< are collected and written to the line in runs:
-// before any wait for input, when the collection fills, and within a
-// millisecond otherwise.
+// by the foreground before any wait for input and when the collection fills,
+// and by the reader thread, which is woken for them, otherwise.
+//
+// The code is in three files: commreader.cpp (the reader thread and how the
+// two threads hand bytes and wake-ups to each other), commsettings.cpp
+// (opening, closing, line settings, modem and line status) and
+// commstream.cpp (the stream operators and token readers).
 #pragma once
 
 #include <atomic>
@@ -21,30 +27,40 @@
 
 namespace host { class line; }
 
-// The count of bytes received and not yet read, shared by the reader, which
-// adds what it stores, and the foreground, which takes bytes away.  It is
+// The count of bytes received and not yet read, shared by the reader thread,
+// which calls added() for what it stores, and the foreground, which calls
+// taken() for what it reads and clear() when it empties the ring.  It is
 // kept as two running totals, each written by one side only, so that the
 // count is always consistent and no side needs a locked instruction per byte.
 class ringcount {
 public:
+  // The foreground's view: bytes it may read.
   unsigned load() const {
     unsigned out = out_.load(std::memory_order_relaxed);
     return in_.load(std::memory_order_acquire) - out;
   }
   operator unsigned() const { return load(); }
-  void added(unsigned n) {  // the reader only
+  void added(unsigned n) {  // the reader thread only
     in_.store(in_.load(std::memory_order_relaxed) + n, std::memory_order_release);
   }
   void taken(unsigned n = 1) {  // the foreground only
     out_.store(out_.load(std::memory_order_relaxed) + n, std::memory_order_release);
   }
-  void clear() {  // the foreground, while the reader cannot add
+  void clear() {  // the foreground, holding the lock the reader stores under
     out_.store(in_.load(std::memory_order_acquire), std::memory_order_release);
   }
-  // How many bytes the reader may store without passing unread ones.
+  // The reader thread's view: bytes it may not overwrite.
   unsigned readerview() const {
     return in_.load(std::memory_order_relaxed) - out_.load(std::memory_order_acquire);
   }
+  // The same, ordered after the reader's own sequentially consistent store
+  // that says it waits for room (see commreader.cpp).
+  unsigned readerview_ordered() const {
+    return in_.load(std::memory_order_relaxed) - out_.load(std::memory_order_seq_cst);
+  }
+  // The foreground's reads so far, stored again sequentially consistent,
+  // before it asks whether the reader waits for room.
+  void publish() { out_.store(out_.load(std::memory_order_relaxed), std::memory_order_seq_cst); }
 
 private:
   std::atomic<unsigned> in_{0};
@@ -164,8 +180,9 @@ private:
   // Whether the collection has room at its end `t`, writing and waiting up
   // to the time-out for it when full.
   bool outroom(unsigned t);
+  void published();             // wakes the reader for new output if it sleeps
   void consumed(unsigned n);    // n bytes were read from the ring
-  void wakewriter();
+  void roomcheck();             // wakes a reader that waits for room, if any
   void sendtext(const char* s);
   bool waitbyte();              // waits up to the time-out for a byte
   void flushout();              // start writing what << collected
@@ -180,5 +197,4 @@ private:
   bool BreakOn = false;
   int LastModem = 0;            // modem lines at the last modstatus()
   bool PendingOut = false;      // << collected bytes since the last flushout
-  bool SentSinceWait = false;   // something was sent since the last wait for input
 };
