@@ -47,6 +47,16 @@ Options parse_options(int argc, const char* const* argv) {
       }
       continue;
     }
+    // The short forms of --help and --version, wherever they stand; they are
+    // not the port argument.
+    if (std::strcmp(a, "-h") == 0) {
+      o.help = true;
+      continue;
+    }
+    if (std::strcmp(a, "-v") == 0) {
+      o.version = true;
+      continue;
+    }
     if (first_seen) continue;  // only the first argument is examined
     first_seen = true;
     int n = std::atoi(a);
@@ -82,6 +92,6 @@ std::string help_text(const char* argv0) {
          "  --headless       run without a window\n"
          "  --script=FILE    drive the program from a script file\n"
          "  --ems-pages=N    size of the expanded-memory store in 16 KB pages\n"
-         "  --help           show this help and exit\n"
-         "  --version        show the version and exit\n";
+         "  -h, --help       show this help and exit\n"
+         "  -v, --version    show the version and exit\n";
 }

@@ -58,20 +58,15 @@ std::mutex g_queue_lock;
 // Mickeys per 8 pixels, as the driver starts.
 unsigned g_sens_x = 8, g_sens_y = 16;
 
+// The window thread and a script's thread may post at once; the lock keeps
+// the queue whole, so every event finds its slot while there is room.
 void MouseInterruptHndlr(int cond, int /*btns*/, int x, int y) {
-  static std::atomic<int> InProgress{0};
-  if (InProgress.load() != 0) return;
-  ++InProgress;
-  int mx = x, my = y, mb = cond;
-  {
-    std::lock_guard<std::mutex> lk(g_queue_lock);
-    if (EventSize + 1 < 50) {
-      EventQueue[EventTail] = Event{mx, my, mb};
-      EventTail = (EventTail + 1) % 50;
-      ++EventSize;
-    }
+  std::lock_guard<std::mutex> lk(g_queue_lock);
+  if (EventSize + 1 < 50) {
+    EventQueue[EventTail] = Event{x, y, cond};
+    EventTail = (EventTail + 1) % 50;
+    ++EventSize;
   }
-  --InProgress;
 }
 
 }  // namespace

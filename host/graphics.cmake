@@ -4,3 +4,4 @@ add_library(vyx_graphics STATIC
   ${CMAKE_CURRENT_LIST_DIR}/font8x8.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pngwriter.cpp)
 target_link_libraries(vyx_graphics PUBLIC Threads::Threads)
+target_link_libraries(vyx_graphics PRIVATE PNG::PNG)

@@ -67,15 +67,19 @@ int hexval(char c) {
 
 // Scripts are written in UTF-8; the program's characters are code page 437.
 // Well-formed UTF-8 sequences become their code page 437 code; other bytes
-// (a script saved in code page 437 itself) are kept as they are.
+// (a script saved in code page 437 itself) are kept as they are.  Not
+// well-formed: a lead byte of 0xC0, 0xC1 or 0xF5 to 0xFF, a missing
+// continuation byte, an overlong form, a surrogate (U+D800 to U+DFFF) and
+// anything above U+10FFFF.
 bool to_cp437(const std::string& in, std::string* out, std::string* reason) {
   out->clear();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
   size_t n = in.size(), i = 0;
   while (i < n) {
     unsigned char c = p[i];
-    int len = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
-    if (c < 0x80 || len == 1 || i + len > n) {
+    int len = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
+            : (c >= 0xF0 && c <= 0xF4) ? 4 : 1;
+    if (len == 1 || i + len > n) {
       out->push_back(static_cast<char>(c));
       ++i;
       continue;
@@ -86,6 +90,8 @@ bool to_cp437(const std::string& in, std::string* out, std::string* reason) {
       ok = (p[i + k] & 0xC0) == 0x80;
       cp = (cp << 6) | (p[i + k] & 0x3F);
     }
+    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok) ok = cp >= kLeast[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
     if (!ok) {
       out->push_back(static_cast<char>(c));
       ++i;

@@ -166,6 +166,34 @@ TEST(Options, OurOwnOptions) {
   }
 }
 
+// The short forms give the help and the version and are not the port.
+TEST(Options, ShortHelpAndVersion) {
+  struct Case {
+    std::vector<const char*> args;
+    bool help, version;
+    int port;
+  };
+  const Case cases[] = {
+      {{"-h"}, true, false, 0},
+      {{"-v"}, false, true, 0},
+      {{"-h", "3"}, true, false, 3},
+      {{"2", "-v"}, false, true, 2},
+      {{"-v", "-h"}, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"vyxterm"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Options o = parse_options(static_cast<int>(argv.size()), argv.data());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string("[") + a + "]";
+    EXPECT_EQ(o.help, c.help) << shown;
+    EXPECT_EQ(o.version, c.version) << shown;
+    EXPECT_EQ(o.port, c.port) << shown;
+    EXPECT_FALSE(o.usage) << shown;
+    EXPECT_TRUE(o.error.empty()) << shown;
+  }
+}
+
 TEST(Options, UsageText) {
   std::vector<std::string> u = usage_lines("./vyxterm");
   ASSERT_EQ(u.size(), 4u);

@@ -24,6 +24,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A PNG's pixels as netpbm decodes them (a P6 image), so that pictures
+// compare by what they show, whatever the encoder made of them; empty when
+// the file cannot be decoded.
+std::string decoded(const std::string& png) {
+  std::string out;
+  FILE* p = popen(("pngtopnm '" + png + "' 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
 struct Outcome {
   int status = -1;  // exit status, or -1 when it had to be killed
   std::string out, err;
@@ -226,11 +240,12 @@ TEST(Program, AnsiPageFromAProgramOnTheLine) {
     std::ofstream(ref, std::ios::binary) << got;
     GTEST_SKIP() << "reference stored";
   }
-  std::ifstream in(ref, std::ios::binary);
-  std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (got != want) std::ofstream("ansi_page.actual.png", std::ios::binary) << got;
-  EXPECT_TRUE(got == want) << "the screen differs from " << ref
-                           << "; see ansi_page.actual.png in the test's folder";
+  const std::string want = decoded(ref);
+  ASSERT_FALSE(want.empty()) << "cannot decode " << ref;
+  const bool same = decoded(dir.file("page.png")) == want;
+  if (!same) std::ofstream("ansi_page.actual.png", std::ios::binary) << got;
+  EXPECT_TRUE(same) << "the screen differs from " << ref
+                    << "; see ansi_page.actual.png in the test's folder";
 }
 
 // The main screen through the real program: each menu opened by its Alt key
@@ -285,10 +300,11 @@ TEST(Program, MenusByKeyAndMouse) {
       std::ofstream(ref, std::ios::binary) << got;
       continue;
     }
-    std::ifstream in(ref, std::ios::binary);
-    std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (got != want) std::ofstream("screen_" + name + ".actual.png", std::ios::binary) << got;
-    EXPECT_TRUE(got == want) << "the screen differs from " << ref;
+    const std::string want = decoded(ref);
+    ASSERT_FALSE(want.empty()) << "cannot decode " << ref;
+    const bool same = decoded(dir.file(name + ".png")) == want;
+    if (!same) std::ofstream("screen_" + name + ".actual.png", std::ios::binary) << got;
+    EXPECT_TRUE(same) << "the screen differs from " << ref;
   }
   if (update) GTEST_SKIP() << "references stored";
 }

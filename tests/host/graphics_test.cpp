@@ -799,8 +799,8 @@ TEST_F(Gfx, PngIsReadBackByAnIndependentDecoder) {
   auto be32 = [&](size_t o) { return uint32_t(f[o]) << 24 | f[o + 1] << 16 | f[o + 2] << 8 | f[o + 3]; };
   EXPECT_EQ(be32(16), 640u);
   EXPECT_EQ(be32(20), 480u);
-  EXPECT_EQ(f[24], 8);  // bit depth
-  EXPECT_EQ(f[25], 2);  // RGB
+  EXPECT_EQ(f[24], 4);  // bit depth: one palette index a pixel
+  EXPECT_EQ(f[25], 3);  // palette colour
 
   // netpbm's decoder checks the chunk CRCs and the zlib stream; compare every pixel.
   const auto ppm = dir.path / "shot.ppm";

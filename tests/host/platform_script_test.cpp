@@ -100,6 +100,16 @@ TEST(PlatformScriptParser, Commands) {
       {"key \xC3\xA9", ScriptCommand::Key, 130, 0, ""},
       {"waitfor \xE2\x96\x88 50", ScriptCommand::WaitFor, 50, 0, "\xDB"},
       {"screenshot caf\xC3\xA9.png", ScriptCommand::Screenshot, 0, 0, "caf\xC3\xA9.png"},
+      // Not well-formed UTF-8 is taken as code page 437 bytes, never decoded:
+      // leads 0xF8-0xFF, overlong forms, surrogates, beyond U+10FFFF.
+      {"type \xF8\x81\x81", ScriptCommand::Type, 0, 0, "\xF8\x81\x81"},
+      {"type \xFF\xBF", ScriptCommand::Type, 0, 0, "\xFF\xBF"},
+      {"type \xE0\x81\x81", ScriptCommand::Type, 0, 0, "\xE0\x81\x81"},
+      {"type \xC1\x81", ScriptCommand::Type, 0, 0, "\xC1\x81"},
+      {"type \xF0\x80\x81\x81", ScriptCommand::Type, 0, 0, "\xF0\x80\x81\x81"},
+      {"type \xED\xA0\x80", ScriptCommand::Type, 0, 0, "\xED\xA0\x80"},
+      {"type \xF4\x90\x80\x80", ScriptCommand::Type, 0, 0, "\xF4\x90\x80\x80"},
+      {"type \xE2\x96", ScriptCommand::Type, 0, 0, "\xE2\x96"},
       {"exit 0", ScriptCommand::Exit, 0, 0, ""},
       {"exit 255", ScriptCommand::Exit, 255, 0, ""},
   };

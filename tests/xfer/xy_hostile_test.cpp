@@ -101,11 +101,12 @@ TEST_P(HostileReceive, NothingOutsideIsTouchedAndOnlyWholeFilesAppear) {
   int result;
   FlTrStat::trail().clear();
   if (r.peer == Peer::own) {
-    Rig rig;
-    rig.port->settmot(3);
+    // Made before the rig, so that it outlives the peer thread the rig joins.
     std::string fields = std::string(c.file) + '\0' +
                          std::to_string(c.sender == Sender::short_data ? data.size() + 3000
                                                                        : data.size());
+    Rig rig;
+    rig.port->settmot(3);
     rig.run([&](Far& f) { ysend(f, fields, data, false, 0, c.sender == Sender::stops ? 10 : 0); });
     result = RecvY(*rig.port, 1, d);
   } else {
