@@ -9,17 +9,19 @@ namespace {
 
 const char kCheck[] = "123456789";
 
-TEST(Crc16, TablesHoldTheStatedEntries) {
-  EXPECT_EQ(crctable[0], 0x0000);
-  EXPECT_EQ(crctable[1], 0x1021);
-  EXPECT_EQ(crctable[2], 0x2042);
-  EXPECT_EQ(crctable[3], 0x3063);
-  EXPECT_EQ(crctable[255], 0x1EF0);
-  EXPECT_EQ(crc32tab[0], 0x00000000u);
-  EXPECT_EQ(crc32tab[1], 0x77073096u);
-  EXPECT_EQ(crc32tab[2], 0xEE0E612Cu);
-  EXPECT_EQ(crc32tab[3], 0x990951BAu);
-  EXPECT_EQ(crc32tab[255], 0x2D02EF8Du);
+// Every entry as the polynomials make it: x^16 + x^12 + x^5 + 1 most
+// significant bit first, and the reflected CRC-32 polynomial 0xEDB88320.
+TEST(Crc, TablesAreThePolynomialsBytes) {
+  for (unsigned i = 0; i < 256; ++i) {
+    unsigned c16 = i << 8;
+    uint32_t c32 = i;
+    for (int k = 0; k < 8; ++k) {
+      c16 = (c16 & 0x8000) ? ((c16 << 1) ^ 0x1021) & 0xFFFF : (c16 << 1) & 0xFFFF;
+      c32 = (c32 & 1) ? (c32 >> 1) ^ 0xEDB88320u : c32 >> 1;
+    }
+    EXPECT_EQ(crctable[i], c16) << i;
+    EXPECT_EQ(crc32tab[i], c32) << i;
+  }
 }
 
 TEST(Crc16, AugmentedFormNeedsTheTwoZeroBytes) {

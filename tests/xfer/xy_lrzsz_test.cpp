@@ -167,73 +167,67 @@ INSTANTIATE_TEST_SUITE_P(Modes, SbToRecvY, ::testing::Values(1, 2),
 
 // ---- through a damaged line ------------------------------------------------------
 
+enum class Way { SendYToRb, SbToRecvY, SxToRecvX };
+
 struct NoisyCase {
+  Way way;
   const char* sim;  // line simulator options
 };
 
 class Noisy : public ::testing::TestWithParam<NoisyCase> {};
 
-// Whatever the line does, a transfer that reports success has the file intact.
-TEST_P(Noisy, SendYToRbIsWholeOrFails) {
+// Whatever the line does, the transfer ends with success or failure, and
+// success means the file arrived intact.  Our own receivers keep nothing of
+// a failed file; rb may keep a part, and may even have the whole file when
+// only the last answer was lost.
+TEST_P(Noisy, WholeOrFailed) {
+  const NoisyCase& c = GetParam();
   TempDir t;
   xt::fs::create_directories(t / "up");
   xt::fs::create_directories(t / "down");
-  std::string data = xt::random_bytes(24 * 1024, 77);
+  const std::string data = xt::random_bytes(24 * 1024, 77);
   xt::write_file(t / "up/noisy.dat", data);
-  int r;
+  const std::string got = t / "down/noisy.dat";
+  int r = -1;
   {
-    auto port = xt::open_port("exec:" + through_sim(t / "down", GetParam().sim, "rb -q"));
-    ASSERT_EQ(port->Active, 1);
-    DEFAULTS d = settings("", "");
-    r = SendY(*port, d, t / "up/noisy.dat");
-  }
-  if (r == 1) {
-    EXPECT_TRUE(xt::read_file(t / "down/noisy.dat") == data);
-  }
-  std::fprintf(stderr, "outcome %d\n", r);
-}
-
-TEST_P(Noisy, SbToRecvYIsWholeOrFails) {
-  TempDir t;
-  xt::fs::create_directories(t / "up");
-  xt::fs::create_directories(t / "down");
-  std::string data = xt::random_bytes(24 * 1024, 78);
-  xt::write_file(t / "up/noisy.dat", data);
-  int r;
-  {
-    auto port = xt::open_port("exec:" + through_sim(t / "up", GetParam().sim, "sb -q noisy.dat"));
+    std::string dir = c.way == Way::SendYToRb ? t / "down" : t / "up";
+    const char* peer = c.way == Way::SendYToRb   ? "rb -q"
+                       : c.way == Way::SbToRecvY ? "sb -q noisy.dat"
+                                                 : "sx -q -k noisy.dat";
+    auto port = xt::open_port("exec:" + through_sim(dir, c.sim, peer));
     ASSERT_EQ(port->Active, 1);
     port->settmot(5);
     DEFAULTS d = settings("", t / "down/");
-    r = RecvY(*port, 1, d);
+    switch (c.way) {
+      case Way::SendYToRb: r = SendY(*port, d, t / "up/noisy.dat"); break;
+      case Way::SbToRecvY: r = RecvY(*port, 1, d); break;
+      case Way::SxToRecvX: r = RecvX(*port, 1, d, got); break;
+    }
   }
-  if (r == 1) {
-    EXPECT_TRUE(xt::read_file(t / "down/noisy.dat") == data);
+  ASSERT_TRUE(r == 0 || r == 1) << r;
+  if (c.way == Way::SendYToRb) {
+    EXPECT_TRUE(r == 0 || xt::read_file(got) == data) << "reported whole, arrived damaged";
+  } else {
+    const std::string want = c.way == Way::SxToRecvX ? xt::padded(data) : data;
+    EXPECT_EQ(xt::exists(got), r == 1) << "outcome " << r;
+    EXPECT_TRUE(xt::read_file(got) == (r == 1 ? want : std::string()))
+        << "outcome " << r << ", " << xt::read_file(got).size() << " bytes kept";
   }
-  std::fprintf(stderr, "outcome %d\n", r);
 }
 
-TEST_P(Noisy, SxToRecvXIsWholeOrFails) {
-  TempDir t;
-  std::string data = xt::random_bytes(20 * 1024, 79);
-  xt::write_file(t / "src.bin", data);
-  int r;
-  {
-    auto port = xt::open_port("exec:" + through_sim(t.path, GetParam().sim, "sx -q -k src.bin"));
-    ASSERT_EQ(port->Active, 1);
-    port->settmot(5);
-    DEFAULTS d = settings("", "");
-    r = RecvX(*port, 1, d, t / "got.bin");
-  }
-  if (r == 1) {
-    EXPECT_TRUE(xt::read_file(t / "got.bin") == xt::padded(data));
-  }
-  std::fprintf(stderr, "outcome %d\n", r);
+std::string noisy_name(const ::testing::TestParamInfo<NoisyCase>& i) {
+  static const char* const ways[] = {"SendYToRb", "SbToRecvY", "SxToRecvX"};
+  return std::string(ways[static_cast<int>(i.param.way)]) + "_" + std::to_string(i.index / 3);
 }
+
+constexpr const char* kNoise1 = "--seed 3 --flip 0.0002 --drop 0.0002 --time-limit 8";
+constexpr const char* kNoise2 = "--seed 11 --flip 0.0005 --drop 0.0005 --time-limit 8";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Noisy,
-    ::testing::Values(NoisyCase{"--seed 3 --flip 0.0002 --drop 0.0002 --time-limit 8"}),
-    [](const auto& i) { return "case" + std::to_string(i.index); });
+    ::testing::Values(NoisyCase{Way::SendYToRb, kNoise1}, NoisyCase{Way::SbToRecvY, kNoise1},
+                      NoisyCase{Way::SxToRecvX, kNoise1}, NoisyCase{Way::SendYToRb, kNoise2},
+                      NoisyCase{Way::SbToRecvY, kNoise2}, NoisyCase{Way::SxToRecvX, kNoise2}),
+    noisy_name);
 
 }  // namespace
