@@ -103,6 +103,10 @@ void textplane::set_private_mode(int mode, bool on) {
       for (int r = 0; r < Rows; ++r) erase_cells(r, 0, Cols, attr{0, 0});
       goto_cell(0, 0);
       break;
+    case 5:
+      if (ScreenRev != on) touch_rows(0, Rows - 1);
+      ScreenRev = on;
+      break;
     case 6:
       Origin = on;
       goto_origin(0, 0);
@@ -121,7 +125,8 @@ void textplane::set_private_mode(int mode, bool on) {
 void textplane::reset_modes() {
   Top = 0;
   Bot = Rows - 1;
-  Origin = Insert = NewLine = AppCursor = AppKeypad = false;
+  if (ScreenRev) touch_rows(0, Rows - 1);
+  Origin = Insert = NewLine = AppCursor = AppKeypad = ScreenRev = false;
   AutoWrap = CsrVisible = true;
   FgBase = 7;
   BgBase = 0;

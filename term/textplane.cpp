@@ -135,6 +135,16 @@ attr textplane::cellattr(int col, int row) const {
   return i < 0 ? attr{0, 0} : AtrBuf[i];
 }
 
+namespace {
+attr reversed(attr a, bool on) {
+  if (!on) return a;
+  const unsigned char fg = a.Fgd == a.Bkg ? (a.Bkg == 7 ? 0 : 7) : a.Fgd;
+  return attr{a.Bkg, fg};
+}
+}  // namespace
+
+attr textplane::shownattr(int col, int row) const { return reversed(cellattr(col, row), ScreenRev); }
+
 std::string textplane::rowtext(int row) const {
   if (row < 0 || row >= Rows) return std::string();
   std::string s(static_cast<std::size_t>(Cols), ' ');
@@ -536,7 +546,7 @@ void textplane::delete_lines(int n) {
 uint8_t textplane::key_of(long i, unsigned char* ch) const {
   const long b = CurScrn + i;
   unsigned char c = static_cast<unsigned char>(TxtBuf[b]);
-  attr a = AtrBuf[b];
+  attr a = reversed(AtrBuf[b], ScreenRev);
   uint8_t k;
   if (i == DrawnCur) {
     k = a.Bkg == 7 ? key(15, 0) : key(0, 15);
@@ -814,7 +824,7 @@ void textplane::settermem(int t) {
   BkgClr = 0;
   Top = 0;
   Bot = Rows > 0 ? Rows - 1 : 0;
-  Origin = Insert = NewLine = AppCursor = AppKeypad = false;
+  Origin = Insert = NewLine = AppCursor = AppKeypad = ScreenRev = false;
   AutoWrap = true;
   WrapPend = false;
   G[0] = G[1] = 'B';

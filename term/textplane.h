@@ -120,6 +120,9 @@ class textplane final : public gbase {
   // Cell (col, row) of the visible screen; 0 / {0,0} when out of range.
   char cellchar(int col, int row) const;
   attr cellattr(int col, int row) const;
+  // The colours cell (col, row) is shown in: its own, or swapped while the
+  // whole screen is reversed (VT100 DECSCNM), an empty cell then light.
+  attr shownattr(int col, int row) const;
 
  private:
   // ---- the interpreters (ansidecoder.cpp, vt100decoder.cpp) ----
@@ -236,7 +239,7 @@ class textplane final : public gbase {
   bool Uline = false, Blink = false, Rev = false, Hidden = false;
 
   // Modes.
-  bool Origin = false, AutoWrap = true, CsrVisible = true, Insert = false;
+  bool Origin = false, AutoWrap = true, CsrVisible = true, Insert = false, ScreenRev = false;
   bool AppCursor = false, AppKeypad = false, NewLine = false;
 
   // Character sets of the VT100: G0 and G1 ('B' ASCII, '0' DEC graphics,
