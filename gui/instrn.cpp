@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "gui/gmouse.h"
 #include "gui/keyboard.h"
@@ -36,8 +37,9 @@ instrn::~instrn() { delete[] Buffer; }
 void instrn::makebuffer(const char* fatalmsg) {
   delete[] Buffer;
   Buffer = nullptr;
-  MaxLen = (Width - 2 * Depth - 4) / 8;
+  MaxLen = Capacity > 0 ? Capacity : visible();
   if (MaxLen < 0) MaxLen = 0;
+  View = 0;
   Buffer = new (std::nothrow) char[size_t(MaxLen) + 1]();
   if (!Buffer) {
     closegraph();
@@ -77,6 +79,7 @@ void instrn::setcsrclr(int clr) {
 void instrn::preset(const char* B) {
   makebuffer("Memory allocation error in instrn::preset");
   if (B) std::strncpy(Buffer, B, size_t(MaxLen));
+  View = 0;
   Buffer[MaxLen] = '\0';
 }
 
@@ -98,15 +101,41 @@ void instrn::erasetext() {
   bar(X + Depth, Y + Depth, X + Width - Depth - 1, Y + Height - Depth - 1);
 }
 
+int instrn::visible() const { return (Width - 2 * Depth - 4) / 8; }
+
+int instrn::colx(int k) const { return X + Depth + 2 + 8 * (k - View); }
+
+bool instrn::scrollview() {
+  const int was = View, vis = visible() > 0 ? visible() : 0;
+  if (Pointer < View) View = Pointer;
+  if (Pointer > View + vis) View = Pointer - vis;
+  if (View > textlen()) View = textlen();
+  if (View < 0) View = 0;
+  return View != was;
+}
+
+void instrn::showend() {
+  const int len = textlen(), vis = visible() > 0 ? visible() : 0;
+  View = len > vis ? len - vis : 0;
+}
+
 void instrn::drawtext() {
   setcolor(TxtColor);
   settextjustify(LEFT_TEXT, CENTER_TEXT);
-  outtextxy(X + Depth + 3, Y + Height / 2 + 1, Buffer);
+  const int len = textlen();
+  const int from = View < len ? View : len;
+  int n = len - from;
+  if (n > visible()) n = visible() > 0 ? visible() : 0;
+  std::string shown(Buffer + from, size_t(n));
+  outtextxy(X + Depth + 3, Y + Height / 2 + 1, shown.c_str());
 }
 
 void instrn::drawhilight(int left, int hi) {
   setfillstyle(SOLID_FILL, HiClr);
-  bar(left, Y + Depth, X + Depth + 2 + 8 * hi, Y + Height - Depth - 1);
+  const int vis = visible() > 0 ? visible() : 0;
+  if (hi > View + vis) hi = View + vis;
+  if (hi < View) hi = View;
+  bar(left, Y + Depth, colx(hi), Y + Height - Depth - 1);
 }
 
 void instrn::hilight(int start, int end) {
@@ -125,7 +154,7 @@ void instrn::hilight(int start, int end) {
   const int lo = start < end ? start : end, hi = start < end ? end : start;
   // A highlight from the first column starts at the frame; one further in
   // starts at its own column, so that the bar shows what is selected.
-  drawhilight(lo == 0 ? X + Depth + 1 : X + Depth + 2 + 8 * lo, hi);
+  drawhilight(lo <= View ? X + Depth + 1 : colx(lo), hi);
   drawtext();
 }
 
@@ -190,6 +219,11 @@ char* instrn::getinput(int hi_init) {
     show();
   }
   if (Pointer > textlen()) Pointer = textlen();
+  if (scrollview()) {
+    pointerhidden ph;
+    erasetext();
+    drawtext();
+  }
   if (hi_init == 1) {
     Hilight_Begin = 0;
     Hilight_End = textlen();
@@ -199,7 +233,7 @@ char* instrn::getinput(int hi_init) {
     pointerhidden ph;
     const int lo = Hilight_Begin < Hilight_End ? Hilight_Begin : Hilight_End;
     const int hi = Hilight_Begin < Hilight_End ? Hilight_End : Hilight_Begin;
-    drawhilight(lo == 0 ? X + Depth + 1 : X + Depth + 2 + 8 * lo, hi);
+    drawhilight(lo <= View ? X + Depth + 1 : colx(lo), hi);
     drawtext();
   }
   for (;;) {  // wait until the buttons are up
@@ -211,7 +245,7 @@ char* instrn::getinput(int hi_init) {
   const int top = Y + Depth, bottom = Y + Height - Depth - 1;
   for (;;) {
     const uint64_t seen = host::activity();
-    const int cx = X + Depth + 2 + 8 * Pointer;
+    const int cx = colx(Pointer);
     {
       pointerhidden ph;
       setcolor(CsrColor);
@@ -240,7 +274,7 @@ char* instrn::getinput(int hi_init) {
     if (button && hit()) {
       show();
       auto column = [this] {
-        int c = (mouse.getmX() - X) / 8;
+        int c = View + (mouse.getmX() - X) / 8;
         if (c > MaxLen) c = MaxLen;
         return c < 0 ? 0 : c;
       };
@@ -255,7 +289,7 @@ char* instrn::getinput(int hi_init) {
           erasetext();
           const int lo = Hilight_Begin < c ? Hilight_Begin : c;
           const int hi = Hilight_Begin < c ? c : Hilight_Begin;
-          drawhilight(X + Depth + 2 + 8 * lo, hi);
+          drawhilight(colx(lo > View ? lo : View), hi);
           drawtext();
         }
         host::wait_activity(seen2, 100);
@@ -332,12 +366,13 @@ char* instrn::getinput(int hi_init) {
       Hilight_Begin = Hilight_End;
       break;
     }
+    scrollview();
     pointerhidden ph;
     erasetext();
     if (Hilight_Begin != Hilight_End) {
       const int lo = Hilight_Begin < Hilight_End ? Hilight_Begin : Hilight_End;
       const int hi = Hilight_Begin < Hilight_End ? Hilight_End : Hilight_Begin;
-      drawhilight(X + Depth + 2 + 8 * lo, hi);
+      drawhilight(colx(lo > View ? lo : View), hi);
     }
     drawtext();
   }

@@ -17,6 +17,16 @@ class instrn : public panel {
   void sethiclr(int clr) { HiClr = clr; }
   void setcsrblink(int blk) { CsrBlink = blk; }
 
+  // Capacity in characters when it is to exceed what the field shows (a
+  // path, a long file name): the text then scrolls within the field.  0 (the
+  // default) makes it what the width shows.  Takes effect with the next
+  // buffer (preset, or getinput after clear).
+  void setcapacity(int n) { Capacity = n; }
+  // Shows the end of a text longer than the field (for a field that only
+  // displays, such as a directory path); redrawn by the next show().
+  void showend();
+  int view() const { return View; }
+
   void preset(const char* B);
   void gettext(char* text);
   void clear();
@@ -37,6 +47,9 @@ class instrn : public panel {
  protected:
   void makebuffer(const char* fatalmsg);
   int textlen() const;
+  int visible() const;        // characters the field shows
+  int colx(int k) const;      // x of the cursor before character k
+  bool scrollview();          // keeps the cursor in view; true when it moved
   void erasetext();
   void drawtext();
   void drawhilight(int left, int hi);  // bar from x = left to column hi
@@ -49,6 +62,8 @@ class instrn : public panel {
   int CsrBlink = 1;
   int instmode = 0;
   int MaxLen = 0;
+  int Capacity = 0;
+  int View = 0;               // first character shown
   int Pointer = 0;
   int HiClr = 4;
   int Hilight_Begin = 0, Hilight_End = 0;

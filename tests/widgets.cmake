@@ -42,4 +42,9 @@ if(TARGET vyx_dialogs)
     LIBS vyx_dialogs vyx_mainmenus vyx_menus
     LABELS widgets)
   target_compile_definitions(dlg_widgets_test PRIVATE VYX_MENU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  vyx_add_test(dlg_filedlg_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/dlg_filedlg_test.cpp
+    LIBS vyx_dialogs vyx_mainmenus vyx_menus
+    LABELS widgets)
+  target_compile_definitions(dlg_filedlg_test PRIVATE VYX_MENU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
