@@ -2,7 +2,9 @@
 // test's own on the far side of a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,6 +293,79 @@ TEST(SenderEdges, EscWhileWaitingForTheReceiver) {
   EXPECT_EQ(seen, "");
 }
 
+// A streaming receiver that cancels after 10 KiB of a 1 MiB file: the sender
+// stops with "Cancelled" and the batch ends there; what crosses the line
+// after the cancel is only what the port and the line already held.
+TEST(SenderEdges, StreamStopsOnTheReceiversCancel) {
+  TempDir t;
+  xt::write_file(t / "big.bin", xt::random_bytes(1 << 20, 5));
+  xt::write_file(t / "next.bin", "never sent");
+  std::size_t after = 0;
+  std::string got;
+  long took = 0;
+  Rig rig;
+  rig.run([&](Far& f) {
+    f.send('G');
+    if (f.read_n(133, 3000).size() != 133) return;
+    f.send('G');
+    got = f.read_n(10 * 1024, 5000);
+    f.send(std::string(2, CAN));
+    long t0 = xt::now_ms(), last = t0;
+    while (xt::now_ms() - last < 1500) {
+      std::size_t k = f.read_n(4096, 20).size();
+      if (k) last = xt::now_ms();
+      after += k;
+    }
+    took = last - t0;
+  });
+  DEFAULTS d = settings("");
+  long t0 = xt::now_ms();
+  EXPECT_EQ(SendY(*rig.port, d, t / "*.bin"), 0);
+  long whole = xt::now_ms() - t0;
+  rig.peer.join();
+  EXPECT_EQ(got.size(), 10u * 1024);
+  EXPECT_LT(after, 64u * 1024);
+  EXPECT_EQ(FlTrStat::trail().back(), "Cancelled");
+  EXPECT_FALSE(xt::in_trail("Completed!"));
+  std::fprintf(stderr, "after the cancel: %zu bytes, last one %ld ms later; SendY %ld ms\n", after,
+               took, whole);
+}
+
+// A three-file batch whose second file the receiver refuses: the batch ends
+// there with the failure, the third file and the end of the batch never go
+// out, and no "Completed!".
+TEST(SenderEdges, FailedFileEndsTheBatch) {
+  TempDir t;
+  for (const char* n : {"a.bin", "b.bin", "c.bin"}) xt::write_file(t / n, xt::random_bytes(300, 6));
+  std::string firstfile;  // what a.bin's transfer carried: header, three blocks, EOT
+  std::string later;
+  Rig rig;
+  rig.run([&](Far& f) {
+    f.send('C');
+    firstfile = f.read_n(133, 3000);
+    f.send(ACK);
+    f.send('C');
+    for (int i = 0; i < 3; ++i) {
+      firstfile += f.read_n(133, 3000);
+      f.send(ACK);
+    }
+    firstfile += f.read_n(1, 3000);
+    f.send(ACK);
+    f.send('C');
+    if (f.read_n(133, 3000).size() != 133) return;  // b.bin's header
+    f.send(std::string(2, CAN));
+    later = f.drain(3000);
+  });
+  DEFAULTS d = settings("");
+  EXPECT_EQ(SendY(*rig.port, d, t / "*.bin"), 0);
+  rig.peer.join();
+  ASSERT_EQ(firstfile.size(), 4u * 133 + 1);
+  EXPECT_EQ(firstfile.back(), EOT);
+  EXPECT_EQ(later, "");
+  EXPECT_TRUE(xt::in_trail("Cancelled"));
+  EXPECT_FALSE(xt::in_trail("Completed!"));
+}
+
 // ---- the receiver --------------------------------------------------------------
 
 TEST(ReceiverEdges, SenderThatNeverAnswersCIsCalledWithNakAfterFiveCalls) {
@@ -323,7 +398,9 @@ TEST(ReceiverEdges, SenderThatNeverAnswersCIsCalledWithNakAfterFiveCalls) {
 }
 
 // A block sent again after a lost ACK is acknowledged and not written twice,
-// also across the wrap of the block number after 255.
+// also across the wrap of the block number after 255.  Block 256 carries the
+// number 0 like the header, but its repeat gets the ACK alone: a start
+// character after it would be read as the answer to the next block.
 TEST(ReceiverEdges, RepeatedBlocksAcrossTheWrapAreWrittenOnce) {
   TempDir t;
   std::string data = xt::random_bytes(257 * 128, 9);
@@ -335,7 +412,7 @@ TEST(ReceiverEdges, RepeatedBlocksAcrossTheWrapAreWrittenOnce) {
       std::string b = block(n, data.substr((n - 1) * 128, 128));
       f.send(b);
       if (f.get(3000) != ACK) return;
-      if (n == 1 || n == 255) {
+      if (n == 1 || n == 255 || n == 256) {
         f.send(b);  // as if the ACK had been lost
         if (f.get(3000) != ACK) return;
       }
@@ -401,6 +478,66 @@ TEST(ReceiverEdges, EscWhileCallingTheSender) {
   rig.peer.join();
   EXPECT_TRUE(xt::in_trail("Tmot Waiting"));
 }
+
+// Random bytes without end instead of a sender: the receiver gives up after
+// its attempts (every wait for a quiet line is bounded) or at Esc, and
+// cancels on the line either way.
+struct GarbageCase {
+  const char* name;
+  bool batch;  // RecvY, else RecvX
+  bool esc;    // Esc two seconds in
+  const char* status;
+};
+
+class ReceiverUnderGarbage : public ::testing::TestWithParam<GarbageCase> {};
+
+TEST_P(ReceiverUnderGarbage, EndsAndCancels) {
+  const GarbageCase c = GetParam();
+  TempDir t;
+  xt::fs::create_directories(t / "dl");
+  std::atomic<bool> done{false};
+  std::string answers;
+  long esc_at = 0;
+  Rig rig;
+  rig.run([&](Far& f) {
+    std::mt19937 g(17);
+    long start = xt::now_ms();
+    while (!done.load()) {
+      // About a line at 57600 bits/s, never two CAN in a row.
+      std::string junk(256, 0);
+      for (char& b : junk) {
+        b = static_cast<char>(g() & 0xFF);
+        if (b == CAN) b = 0x55;
+      }
+      f.send(junk);
+      answers += f.read_n(4096, 40);
+      if (c.esc && !esc_at && xt::now_ms() - start >= 2000) {
+        esc_at = xt::now_ms();
+        host::push_key(27);
+      }
+    }
+    answers += f.drain(300);
+  });
+  DEFAULTS d = settings(t / "dl/");
+  long t0 = xt::now_ms();
+  int r = c.batch ? RecvY(*rig.port, 1, d) : RecvX(*rig.port, 1, d, "got.bin");
+  long end = xt::now_ms();
+  done.store(true);
+  rig.peer.join();
+  EXPECT_EQ(r, 0);
+  EXPECT_TRUE(xt::in_trail(c.status));
+  EXPECT_NE(answers.find(std::string(2, CAN)), std::string::npos);
+  EXPECT_TRUE(xt::fs::is_empty(t / "dl"));
+  std::fprintf(stderr, "ended %ld ms after the start, %ld ms after Esc\n", end - t0,
+               esc_at ? end - esc_at : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReceiverUnderGarbage,
+                         ::testing::Values(GarbageCase{"Xmodem", false, false, "Bad Xfr."},
+                                           GarbageCase{"Ymodem", true, false, "Bad Xfr."},
+                                           GarbageCase{"XmodemEsc", false, true, "Aborted"},
+                                           GarbageCase{"YmodemEsc", true, true, "Aborted"}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // ---- headers from the line ---------------------------------------------------------
 
