@@ -72,3 +72,11 @@ vyx_add_test(xfer_kermit_peer_test
   TIMEOUT 240)
 target_compile_definitions(xfer_kermit_peer_test PRIVATE ${_xfer_defs})
 add_dependencies(xfer_kermit_peer_test linesim)
+
+vyx_add_test(xfer_rates_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/xy_rates_test.cpp
+  LIBS vyx_xfer
+  LABELS interop
+  TIMEOUT 300)
+target_compile_definitions(xfer_rates_test PRIVATE ${_xfer_defs})
+add_dependencies(xfer_rates_test linesim xfer_peerdelay)

@@ -27,64 +27,6 @@ DEFAULTS settings(const std::string& dl) {
   return d;
 }
 
-// ---- the sender's blocks -------------------------------------------------------
-
-struct Block {
-  char type;  // SOH, STX or EOT
-  int num;
-  std::string data;
-  bool check_ok;
-};
-
-// A receiver that asks with `start`, checks and acknowledges every block
-// (streaming: only EOT) and records it; a batch ends with the empty header, a single file with EOT.
-std::vector<Block> record(Far& f, char start, bool batch) {
-  std::vector<Block> got;
-  f.send(start);
-  for (;;) {
-    int c = f.get(4000);
-    if (c < 0) return got;
-    if (c == EOT) {
-      got.push_back({EOT, 0, "", true});
-      f.send(ACK);
-      if (!batch) return got;
-      f.send(start);
-      continue;
-    }
-    if (c != SOH && c != STX) continue;
-    std::size_t n = c == STX ? 1024 : 128;
-    std::string rest = f.read_n(2 + n + (start == NAK ? 1 : 2), 2000);
-    if (rest.size() < 2 + n) return got;
-    Block b{static_cast<char>(c), static_cast<unsigned char>(rest[0]), rest.substr(2, n), false};
-    std::string chk = rest.substr(2 + n);
-    if (start == NAK) {
-      unsigned char s = 0;
-      for (unsigned char x : b.data) s = static_cast<unsigned char>(s + x);
-      b.check_ok = chk.size() == 1 && static_cast<unsigned char>(chk[0]) == s;
-    } else {
-      unsigned v = crc16(b.data);
-      b.check_ok = chk.size() == 2 && static_cast<unsigned char>(chk[0]) == (v >> 8) &&
-                   static_cast<unsigned char>(chk[1]) == (v & 0xFF);
-    }
-    got.push_back(b);
-    if (start != 'G') f.send(ACK);  // a streaming receiver answers only EOT
-    if (batch && b.num == 0) {
-      if (b.data[0] == 0) return got;
-      f.send(start);
-    }
-  }
-}
-
-std::string layout(const std::vector<Block>& v) {
-  std::string s;
-  for (const Block& b : v) {
-    s += b.type == EOT ? "E" : b.type == STX ? "S" : "s";
-    if (b.type != EOT) s += std::to_string(b.num) + (b.check_ok ? "" : "!");
-    s += " ";
-  }
-  return s;
-}
-
 struct LayoutCase {
   std::size_t size;
   int type;     // SendX type; -1: SendY

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/input.h"
 #include "tests/xfer/xfer_support.h"
@@ -95,6 +96,65 @@ inline void ysend(Far& f, const std::string& fields, const std::string& data, bo
   if (a != ACK || f.get(3000) != start) return;
   f.send(block(0, header("")));
   if (!stream) f.get(2000);
+}
+
+// ---- a receiver that records what a sender sends ----------------------------
+
+struct Block {
+  char type;  // SOH, STX or EOT
+  int num;
+  std::string data;
+  bool check_ok;
+};
+
+// A receiver that asks with `start`, checks and acknowledges every block
+// (streaming: only EOT) and records it; a batch ends with the empty header,
+// a single file with EOT.  `wait_ms` bounds each wait for a block.
+inline std::vector<Block> record(Far& f, char start, bool batch, int wait_ms = 4000) {
+  std::vector<Block> got;
+  f.send(start);
+  for (;;) {
+    int c = f.get(wait_ms);
+    if (c < 0) return got;
+    if (c == EOT) {
+      got.push_back({EOT, 0, "", true});
+      f.send(ACK);
+      if (!batch) return got;
+      f.send(start);
+      continue;
+    }
+    if (c != SOH && c != STX) continue;
+    std::size_t n = c == STX ? 1024 : 128;
+    std::string rest = f.read_n(2 + n + (start == NAK ? 1 : 2), wait_ms);
+    if (rest.size() < 2 + n) return got;
+    Block b{static_cast<char>(c), static_cast<unsigned char>(rest[0]), rest.substr(2, n), false};
+    std::string chk = rest.substr(2 + n);
+    if (start == NAK) {
+      unsigned char s = 0;
+      for (unsigned char x : b.data) s = static_cast<unsigned char>(s + x);
+      b.check_ok = chk.size() == 1 && static_cast<unsigned char>(chk[0]) == s;
+    } else {
+      unsigned v = crc16(b.data);
+      b.check_ok = chk.size() == 2 && static_cast<unsigned char>(chk[0]) == (v >> 8) &&
+                   static_cast<unsigned char>(chk[1]) == (v & 0xFF);
+    }
+    got.push_back(b);
+    if (start != 'G') f.send(ACK);  // a streaming receiver answers only EOT
+    if (batch && b.num == 0) {
+      if (b.data[0] == 0) return got;
+      f.send(start);
+    }
+  }
+}
+
+inline std::string layout(const std::vector<Block>& v) {
+  std::string s;
+  for (const Block& b : v) {
+    s += b.type == EOT ? "E" : b.type == STX ? "S" : "s";
+    if (b.type != EOT) s += std::to_string(b.num) + (b.check_ok ? "" : "!");
+    s += " ";
+  }
+  return s;
 }
 
 }  // namespace xt
