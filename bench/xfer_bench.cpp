@@ -1,7 +1,9 @@
 // Xmodem and Ymodem in both directions, ours against lrzsz talking to lrzsz
 // through the same line simulator with the same file: throughput on an
 // unlimited line, and line efficiency (file bytes over what the line could
-// carry) at 115200 bits per second.  Both are taken over the steady part of
+// carry) at 2400, 9600 and 115200 bits per second.  No lrzsz receiver asks
+// for streaming, so our Ymodem-G sender and sb both send to a G receiver of
+// the benchmark's own (grecv).  Both are taken over the steady part of
 // the transfer (from 5% to 95% of the bytes in the data's direction), so the
 // fixed waits at the start and end of a file (the peers' and ours) are left
 // out of the figures.
@@ -14,6 +16,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -60,6 +63,14 @@ struct Case {
   Proto proto;
 };
 
+// The port's rate for a line of `rate` bits/s (0: unthrottled): waits for
+// answers are timed from when the bytes can have crossed at the port's
+// rate; 57600 is the fastest the port offers.
+int port_rate(long rate) {
+  long r = rate <= 0 || rate > 57600 ? 57600 : rate;
+  return static_cast<int16_t>(r & 0xFFFF);
+}
+
 std::string sim_opts(long rate, const std::string& span) {
   std::string o = "--span '" + span + "' --time-limit 60";
   if (rate > 0) o += " --rate " + std::to_string(rate);
@@ -70,7 +81,8 @@ std::string sim_opts(long rate, const std::string& span) {
 Span run_lrzsz(const Case& c, const std::string& dir, long rate) {
   std::string span = dir + "/span.peer";
   std::string snd = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin" : "sb -q -k src.bin";
-  std::string rcv = c.proto == X128 || c.proto == X1K ? "rx -q -c out/got.bin" : "rb -q";
+  std::string rcv = c.proto == X128 || c.proto == X1K ? "rx -q -c out/got.bin"
+                    : c.send && c.proto == YG ? VYX_GRECV : "rb -q";
   fs::remove_all(dir + "/out");
   fs::create_directories(dir + "/out");
   // Both peers get a moment to send their last bytes before they put their
@@ -88,9 +100,9 @@ Span run_ours(const Case& c, const std::string& dir, long rate, int& result) {
   fs::remove_all(dir + "/out");
   fs::create_directories(dir + "/out");
   std::string peer, into;
-  if (c.send && c.proto == YM) into = "cd out && ";
+  if (c.send && (c.proto == YM || c.proto == YG)) into = "cd out && ";
   if (c.send)
-    peer = c.proto == YM ? "rb -q" : "rx -q -c out/got.bin";
+    peer = c.proto == YM ? "rb -q" : c.proto == YG ? VYX_GRECV : "rx -q -c out/got.bin";
   else
     peer = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin" : "sb -q -k src.bin";
   set_port_line(1, "exec:cd '" + dir + "' && '" VYX_LINESIM "' " + sim_opts(rate, span) + " -b '" + into + "LD_PRELOAD=" VYX_PEERDELAY " " + peer +
@@ -98,9 +110,9 @@ Span run_ours(const Case& c, const std::string& dir, long rate, int& result) {
   DEFAULTS d;
   std::snprintf(d.DLPath, sizeof d.DLPath, "%s/out/", dir.c_str());
   {
-    commport port(1, 2400, 0, 8, 1);
+    commport port(1, port_rate(rate), 0, 8, 1);
     if (c.send) {
-      result = c.proto == YM ? SendY(port, d, dir + "/src.bin")
+      result = c.proto == YM || c.proto == YG ? SendY(port, d, dir + "/src.bin")
                              : SendX(port, c.proto == X1K ? 1 : 0, d, dir + "/src.bin");
     } else {
       result = c.proto == X128 || c.proto == X1K ? RecvX(port, 1, d, dir + "/out/got.bin")
@@ -129,14 +141,19 @@ int main(int argc, char** argv) {
 
   std::vector<Case> cases;
   if (full) {
-    for (Proto p : {X128, X1K, YM}) cases.push_back({true, p});
+    for (Proto p : {X128, X1K, YM, YG}) cases.push_back({true, p});
     for (Proto p : {X128, X1K, YM, YG}) cases.push_back({false, p});
   } else {
-    cases = {{true, X1K}};
+    cases = {{true, X1K}, {true, YG}};
   }
   const std::size_t fast_size = full ? 4u << 20 : 256u << 10;
-  const std::size_t slow_size = full ? 128u << 10 : 16u << 10;
-  const long rate = 115200;
+  // Rates for the efficiency, each with a file that takes some 20 s there.
+  struct Rate {
+    long bps;
+    std::size_t size;
+  };
+  std::vector<Rate> rates = {{2400, 4u << 10}, {9600, 16u << 10}, {115200, 128u << 10}};
+  if (!full) rates = {{115200, 16u << 10}};
   const int reps = full ? 7 : 1;
 
   auto make = [&](std::size_t n) {
@@ -146,34 +163,43 @@ int main(int argc, char** argv) {
     std::ofstream(dir + "/src.bin", std::ios::binary).write(s.data(), static_cast<std::streamsize>(s.size()));
   };
 
-  std::printf("unthrottled: median of %d runs each\n", reps);
-  std::printf("%-4s %-10s | %12s %12s %6s | %8s %8s %7s\n", "dir", "protocol", "ours KB/s", "lrzsz KB/s",
-              "ratio", "ours eff", "lrzsz ef", "diff");
+  std::printf("unthrottled: median of %d runs each; efficiency: one run at each rate\n", reps);
+  std::printf("%-4s %-10s | %10s %10s %6s |", "dir", "protocol", "ours KB/s", "lrzsz KB/s", "ratio");
+  for (const Rate& r : rates) std::printf(" %6ld: ours  lrzsz  diff |", r.bps);
+  std::printf("\n");
   for (const Case& c : cases) {
     std::string label = std::string(c.send ? "send " : "recv ") + proto_name(c.proto);
     if (argc > 1 && label.find(argv[1]) == std::string::npos) continue;
-    int r1 = 1, r2 = 0;
+    bool failed = false;
     auto kbs = [](const Span& s) { return s.ok() ? 0.9 * s.bytes / (s.t95 - s.t5) / 1024.0 : 0.0; };
     make(fast_size);
     std::vector<double> ov, pv;
     for (int i = 0; i < reps; ++i) {
       int r = 0;
       ov.push_back(kbs(run_ours(c, dir, 0, r)));
-      if (r != 1) r1 = 0;
-      // No lrzsz receiver asks for streaming: Ymodem-G is set against Ymodem.
+      if (r != 1) failed = true;
+      // No lrzsz receiver asks for streaming: our Ymodem-G receiver is set
+      // against Ymodem; our G sender and sb both send to grecv.
       pv.push_back(kbs(run_lrzsz(c, dir, 0)));
     }
-    make(slow_size);
-    Span os = run_ours(c, dir, rate, r2);
-    Span ps = run_lrzsz(c, dir, rate);
-    auto eff = [&](const Span& s, std::size_t file) {
-      return s.ok() ? 0.9 * static_cast<double>(file) / ((s.t95 - s.t5) * rate / 10.0) : 0.0;
-    };
     double ko = median(ov), kp = median(pv);
-    double eo = eff(os, slow_size), ep = eff(ps, slow_size);
-    std::printf("%-4s %-10s | %12.0f %12.0f %6.2f | %7.1f%% %7.1f%% %+6.1f%s\n", c.send ? "send" : "recv",
-                proto_name(c.proto), ko, kp, kp > 0 ? ko / kp : 0.0, eo * 100, ep * 100, (eo - ep) * 100,
-                (r1 == 1 && r2 == 1) ? "" : "  (a transfer failed)");
+    std::printf("%-4s %-10s | %10.0f %10.0f %6.2f |", c.send ? "send" : "recv", proto_name(c.proto), ko,
+                kp, kp > 0 ? ko / kp : 0.0);
+    std::fflush(stdout);
+    for (const Rate& rt : rates) {
+      make(rt.size);
+      int r = 0;
+      Span os = run_ours(c, dir, rt.bps, r);
+      if (r != 1) failed = true;
+      Span ps = run_lrzsz(c, dir, rt.bps);
+      auto eff = [&](const Span& s) {
+        return s.ok() ? 0.9 * static_cast<double>(rt.size) / ((s.t95 - s.t5) * rt.bps / 10.0) : 0.0;
+      };
+      double eo = eff(os), ep = eff(ps);
+      std::printf(" %6.1f%% %6.1f%% %+5.1f |", eo * 100, ep * 100, (eo - ep) * 100);
+      std::fflush(stdout);
+    }
+    std::printf("%s\n", failed ? "  (a transfer failed)" : "");
     std::fflush(stdout);
   }
   fs::remove_all(dir);
