@@ -40,14 +40,14 @@ int main() {
   const std::string dir = mkdtemp(tmpl);
   const std::string stream = dir + "/stream.bin", script = dir + "/run.vs";
   const std::string n = std::to_string(bytes);
-  run_capture(term_bench + " --bytes " + n + " --write-stream " + stream);
+  run_capture(term_bench + " --stream bbs --bytes " + n + " --write-stream " + stream);
   {
     std::ofstream(stream, std::ios::binary | std::ios::app) << kEndMark;
     std::ofstream(script) << "waitfor WHOLEPROG-END-MARK 900000\ntype k\nwait 2000\nexit 0\n";
   }
 
   // The decoder alone, on the same bytes.
-  std::string alone = run_capture(term_bench + " --bytes " + n + " --reps 1 --no-peer");
+  std::string alone = run_capture(term_bench + " --stream bbs --bytes " + n + " --reps 1 --no-peer");
   const char* key = "decoder_bytes_per_sec ";
   size_t at = alone.find(key);
   double decoder = at == std::string::npos ? 0 : std::atof(alone.c_str() + at + std::strlen(key));

@@ -101,7 +101,13 @@ textplane::textplane(int x, int y, int w, int h, int tc, int bc) : gbase(x, y, w
   ShAtr = zeroed<uint8_t>(n);
   RowDirty = zeroed<uint8_t>(static_cast<std::size_t>(Rows));
   RowStale = zeroed<uint8_t>(static_cast<std::size_t>(Rows));
-  if (!Tabs || !ShTxt || !ShAtr || !RowDirty || !RowStale)
+  ShHash = zeroed<uint32_t>(static_cast<std::size_t>(Rows));
+  Plan = zeroed<int>(static_cast<std::size_t>(Rows));
+  NewTxt = zeroed<unsigned char>(n);
+  NewKey = zeroed<uint8_t>(n);
+  MovePx = zeroed<uint8_t>(n * 64);
+  if (!Tabs || !ShTxt || !ShAtr || !RowDirty || !RowStale || !ShHash || !Plan || !NewTxt || !NewKey ||
+      !MovePx)
     fatal("Memory allocatin error in scrollback buffer in textplane.");
   reset_tabs();
   for (int r = 0; r < Rows; ++r) RowStale[r] = 1;
@@ -115,6 +121,11 @@ textplane::~textplane() {
   std::free(ShAtr);
   std::free(RowDirty);
   std::free(RowStale);
+  std::free(ShHash);
+  std::free(Plan);
+  std::free(NewTxt);
+  std::free(NewKey);
+  std::free(MovePx);
 }
 
 // ---- cells --------------------------------------------------------------------
@@ -569,152 +580,150 @@ void textplane::paint_span(uint8_t* px, int row, int from, int to) {
   const bool fast = Cw == 8 && Ch == 8 && y0 >= 0 && y0 + 8 <= gfx::kHeight && X >= 0 &&
                     X + Cols * 8 <= gfx::kWidth;
   const long base = static_cast<long>(row) * Cols;
-  unsigned char ch, nch = 0;
-  uint8_t k = key_of(base + from, &ch), nk = 0;
+  // The row as it is to be shown (render keyed it just before).
+  const unsigned char* nt = NewTxt + base;
+  const uint8_t* nk = NewKey + base;
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
   for (int c = from; c <= to; ++c) {
-    if (c + 1 < Cols) nk = key_of(base + c + 1, &nch);
+    const unsigned char ch = nt[c];
+    const uint8_t k = nk[c];
     const uint8_t fg = k & 15, bg = k >> 4;
     const bool cursor = base + c == DrawnCur;
-    const bool spill = c + 1 < Cols && !cursor && nch != 0;
-    const uint8_t nfg = nk & 15;
+    const unsigned char nch = c + 1 < Cols ? nt[c + 1] : 0;
+    const bool spill = !cursor && nch != 0;
+    const uint8_t nfg = c + 1 < Cols ? (nk[c + 1] & 15) : 0;
     const uint8_t* g = font + 8 * ch;
     const uint8_t* gn = font + 8 * nch;
     const int x0 = X + c * 8;
+    const uint64_t fgp = kOnes * fg, bgp = kOnes * bg;
     for (int r = 0; r < 8; ++r) {
-      const uint8_t bits = ch ? static_cast<uint8_t>(g[r] << 1) : 0;
-      const uint64_t m = spread[bits];
-      uint64_t v = m * fg | (m ^ 0x0101010101010101ull) * bg;
-      if (spill && (gn[r] & 0x80)) {
-        v &= 0x00FFFFFFFFFFFFFFull;
-        v |= static_cast<uint64_t>(nfg) << 56;
+      uint64_t v;
+      if (ch == 0) {
+        v = bgp;
+      } else {
+        const uint64_t m = spread[static_cast<uint8_t>(g[r] << 1)] * 0xFF;
+        v = (fgp & m) | (bgp & ~m);
       }
+      if (spill && (gn[r] & 0x80)) v = (v & 0x00FFFFFFFFFFFFFFull) | (static_cast<uint64_t>(nfg) << 56);
       if (fast) {
         std::memcpy(px + static_cast<long>(y0 + r) * gfx::kWidth + x0, &v, 8);
       } else {
         for (int i = 0; i < 8; ++i) {
           const int x = x0 + i, y = y0 + r;
-          if (x >= 0 && x < gfx::kWidth && y >= 0 && y < gfx::kHeight && x < X + Width &&
-              y < Y + Height)
+          if (x >= 0 && x < gfx::kWidth && y >= 0 && y < gfx::kHeight && x < X + Width && y < Y + Height)
             px[y * gfx::kWidth + x] = static_cast<uint8_t>(v >> (8 * i));
         }
       }
     }
-    k = nk;
-    ch = nch;
   }
 }
 
-void textplane::note_scroll(int top, int bot, int n) {
-  if (!isShown) {
-    touch_rows(top, bot);
-    for (int r = top; r <= bot; ++r) RowStale[r] = 1;
-    return;
-  }
-  if (ScrN != 0 && (ScrTop != top || ScrBot != bot || (ScrN > 0) != (n > 0))) render();
-  ScrTop = top;
-  ScrBot = bot;
-  const int h = bot - top + 1;
-  ScrN = std::clamp(ScrN + n, -h, h);
-  // The rows' marks move with their cells.
-  if (n > 0) {
-    for (int r = top; r <= bot; ++r) RowDirty[r] = r + n <= bot ? RowDirty[r + n] : 1;
-  } else {
-    for (int r = bot; r >= top; --r) RowDirty[r] = r + n >= top ? RowDirty[r + n] : 1;
-  }
-}
+// Rows that scrolled are only marked: the painter finds them again on the
+// surface and moves their pixels.
+void textplane::note_scroll(int top, int bot, int) { touch_rows(top, bot); }
 
-// The scroll noted since the last paint, done on the surface by moving its
-// pixel rows, and on what the painter knows of it.
-void textplane::apply_scroll() {
-  const int n = ScrN, top = ScrTop, bot = ScrBot;
-  ScrN = 0;
-  if (n == 0) return;
-  const int h = bot - top + 1;
-  if (n >= h || -n >= h) {
-    for (int r = top; r <= bot; ++r) RowStale[r] = 1;
-    if (DrawnCur >= 0 && DrawnCur / Cols >= top && DrawnCur / Cols <= bot) DrawnCur = -1;
-    return;
+namespace {
+// FNV-1a over a row's glyphs and colours.
+uint32_t row_hash(const unsigned char* t, const uint8_t* k, int n) {
+  uint32_t h = 2166136261u;
+  for (int i = 0; i < n; ++i) {
+    h = (h ^ t[i]) * 16777619u;
+    h = (h ^ k[i]) * 16777619u;
   }
-  const int a = n > 0 ? n : -n;
-  const bool fast = Cw == 8 && Ch == 8 && X >= 0 && X + Cols * 8 <= gfx::kWidth && Y >= 0 &&
-                    Y + Rows * 8 <= gfx::kHeight;
-  if (fast) {
-    uint8_t* px = gfx::pixels_for_writing();
-    const std::size_t w = static_cast<std::size_t>(Cols) * 8;
-    if (n > 0) {
-      for (int y = (top)*8; y < (bot + 1 - a) * 8; ++y)
-        std::memcpy(px + static_cast<long>(Y + y) * gfx::kWidth + X,
-                    px + static_cast<long>(Y + y + a * 8) * gfx::kWidth + X, w);
-    } else {
-      for (int y = (bot + 1) * 8 - 1; y >= (top + a) * 8; --y)
-        std::memcpy(px + static_cast<long>(Y + y) * gfx::kWidth + X,
-                    px + static_cast<long>(Y + y - a * 8) * gfx::kWidth + X, w);
-    }
-  }
-  const std::size_t rowb = static_cast<std::size_t>(Cols);
-  if (n > 0) {
-    for (int r = top; r <= bot - a; ++r) {
-      std::memcpy(ShTxt + r * rowb, ShTxt + (r + a) * rowb, rowb);
-      std::memcpy(ShAtr + r * rowb, ShAtr + (r + a) * rowb, rowb);
-      RowStale[r] = fast ? RowStale[r + a] : 1;
-    }
-    for (int r = bot - a + 1; r <= bot; ++r) RowStale[r] = 1;
-  } else {
-    for (int r = bot; r >= top + a; --r) {
-      std::memcpy(ShTxt + r * rowb, ShTxt + (r - a) * rowb, rowb);
-      std::memcpy(ShAtr + r * rowb, ShAtr + (r - a) * rowb, rowb);
-      RowStale[r] = fast ? RowStale[r - a] : 1;
-    }
-    for (int r = top; r < top + a; ++r) RowStale[r] = 1;
-  }
-  if (DrawnCur >= 0) {
-    const int r = static_cast<int>(DrawnCur / Cols), c = static_cast<int>(DrawnCur % Cols);
-    if (r >= top && r <= bot) {
-      const int nr = r - n;
-      DrawnCur = (nr >= top && nr <= bot) ? static_cast<long>(nr) * Cols + c : -1;
-    }
-  }
+  return h;
 }
+}  // namespace
 
+// Brings the surface up to date.  A row that differs from what is shown is
+// taken from another shown row with the same cells where there is one (the
+// rows of a scroll), its pixels moved; otherwise it is painted from its first
+// changed cell to its last.
 void textplane::render() {
   if (!isShown || Scrn <= 0) return;
   MouseHold hold(*this);
   std::lock_guard<std::mutex> lk(gfx::surface_mutex());
-  apply_scroll();
   uint8_t* px = gfx::pixels_for_writing();
   const long cur = (ShowCsr && CsrVisible) ? static_cast<long>(Row) * Cols + Col : -1;
-  const long old = DrawnCur;
-  const int oldrow = old >= 0 ? static_cast<int>(old / Cols) : -1;
+  const int oldrow = DrawnCur >= 0 ? static_cast<int>(DrawnCur / Cols) : -1;
   // Cells are keyed with the new cursor from here on.
   DrawnCur = cur;
+  const bool movable = Cw == 8 && Ch == 8 && X >= 0 && Y >= 0 && X + Cols * 8 <= gfx::kWidth &&
+                       Y + Rows * 8 <= gfx::kHeight;
+  const std::size_t rowpx = static_cast<std::size_t>(Cols) * 8;
+  const std::size_t cols = static_cast<std::size_t>(Cols);
+  int moves = 0;
   for (int r = 0; r < Rows; ++r) {
+    Plan[r] = -2;  // nothing to do
     if (!RowDirty[r] && !RowStale[r] && r != oldrow && r != Row) continue;
     const long base = static_cast<long>(r) * Cols;
-    int first = -1, last = -1;
-    unsigned char ch;
-    for (int c = 0; c < Cols; ++c) {
-      const uint8_t k = key_of(base + c, &ch);
-      if (RowStale[r] || ShTxt[base + c] != ch || ShAtr[base + c] != k) {
-        if (first < 0) first = c;
-        last = c;
-        ShTxt[base + c] = ch;
-        ShAtr[base + c] = k;
+    unsigned char* nt = NewTxt + base;
+    uint8_t* nk = NewKey + base;
+    for (int c = 0; c < Cols; ++c) nk[c] = key_of(base + c, &nt[c]);
+    if (!RowStale[r] && std::memcmp(nt, ShTxt + base, cols) == 0 && std::memcmp(nk, ShAtr + base, cols) == 0)
+      continue;
+    Plan[r] = -1;  // paint
+    if (!movable) continue;
+    const uint32_t h = row_hash(nt, nk, Cols);
+    for (int s = 0; s < Rows; ++s) {
+      if (s == r || RowStale[s] || ShHash[s] != h) continue;
+      const long sb = static_cast<long>(s) * Cols;
+      if (std::memcmp(ShTxt + sb, nt, cols) == 0 && std::memcmp(ShAtr + sb, nk, cols) == 0) {
+        Plan[r] = s;
+        ++moves;
+        break;
       }
     }
-    if (first >= 0) paint_span(px, r, first > 0 ? first - 1 : 0, last);
+  }
+  // The source rows' pixels first, so that no move overwrites another's source.
+  if (moves > 0) {
+    for (int r = 0; r < Rows; ++r) {
+      if (Plan[r] < 0) continue;
+      for (int y = 0; y < 8; ++y)
+        std::memcpy(MovePx + (static_cast<std::size_t>(r) * 8 + y) * rowpx,
+                    px + static_cast<long>(Y + Plan[r] * 8 + y) * gfx::kWidth + X, rowpx);
+    }
+  }
+  for (int r = 0; r < Rows; ++r) {
+    if (Plan[r] == -2) {
+      RowDirty[r] = 0;
+      continue;
+    }
+    const long base = static_cast<long>(r) * Cols;
+    const unsigned char* nt = NewTxt + base;
+    const uint8_t* nk = NewKey + base;
+    if (Plan[r] >= 0) {
+      for (int y = 0; y < 8; ++y)
+        std::memcpy(px + static_cast<long>(Y + r * 8 + y) * gfx::kWidth + X,
+                    MovePx + (static_cast<std::size_t>(r) * 8 + y) * rowpx, rowpx);
+      std::memcpy(ShTxt + base, nt, cols);
+      std::memcpy(ShAtr + base, nk, cols);
+    } else {
+      int first = -1, last = -1;
+      for (int c = 0; c < Cols; ++c) {
+        if (RowStale[r] || ShTxt[base + c] != nt[c] || ShAtr[base + c] != nk[c]) {
+          if (first < 0) first = c;
+          last = c;
+          ShTxt[base + c] = nt[c];
+          ShAtr[base + c] = nk[c];
+        }
+      }
+      if (first >= 0) paint_span(px, r, first > 0 ? first - 1 : 0, last);
+    }
+    ShHash[r] = row_hash(ShTxt + base, ShAtr + base, Cols);
     RowDirty[r] = 0;
     RowStale[r] = 0;
   }
 }
 
 void textplane::all_stale(uint8_t bg, bool blankcells) {
-  ScrN = 0;
   DrawnCur = -1;
   for (int r = 0; r < Rows; ++r) RowStale[r] = blankcells ? 0 : 1;
   if (blankcells) {
     std::memset(ShTxt, 0, static_cast<std::size_t>(Scrn));
     std::memset(ShAtr, static_cast<uint8_t>((bg & 15) << 4), static_cast<std::size_t>(Scrn));
     for (int r = 0; r < Rows; ++r) RowDirty[r] = 1;
+    const uint32_t h = row_hash(ShTxt, ShAtr, Cols);
+    for (int r = 0; r < Rows; ++r) ShHash[r] = h;
   }
 }
 

@@ -192,7 +192,6 @@ class textplane final : public gbase {
   void render();  // paints what changed; the cursor block last
   void paint_span(uint8_t* px, int row, int from, int to);
   uint8_t key_of(long screen_index, unsigned char* ch) const;  // effective colours
-  void apply_scroll();
   void note_scroll(int top, int bot, int n);
   void all_stale(uint8_t bg_key, bool blankcells);
   void fillrect(int left, int top, int right, int bottom, int colour);
@@ -273,6 +272,12 @@ class textplane final : public gbase {
   uint8_t* RowDirty = nullptr;   // something stored on the row
   uint8_t* RowStale = nullptr;   // the row on the surface is unknown: paint it whole
   long DrawnCur = -1;            // screen cell where the block is drawn, -1 none
-  int ScrTop = 0, ScrBot = 0, ScrN = 0;  // a scroll not yet on the surface
+  uint32_t* ShHash = nullptr;    // of each shown row, to find it again after a scroll
+  // The painter's working rows: what each row is to show, and where its
+  // pixels come from (-2 nothing to do, -1 paint, else the shown row).
+  unsigned char* NewTxt = nullptr;
+  uint8_t* NewKey = nullptr;
+  int* Plan = nullptr;
+  uint8_t* MovePx = nullptr;     // the moved rows' pixels on their way
   int MouseHeld = 0;
 };
