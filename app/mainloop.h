@@ -1,7 +1,10 @@
-// The terminal's main loop: each pass looks at the menu bar, the keyboard and
-// the port's receive ring, in that order, and handles at most one menu
-// command, one key and one received byte.  A pass that finds nothing sleeps
-// until something happens.
+// The terminal's main loop.  Each pass looks, in this order, at the menu bar
+// (at most one command chosen there), the keyboard (at most one key; a hot
+// key runs its command and ends the pass), what a paste still has to send,
+// and the port's receive ring: every byte waiting there, up to a run of
+// kRunMax, goes through the window and the two detectors (cursor-position
+// request, Zmodem start) and is drawn as one run.  A pass that finds nothing
+// sleeps until something happens.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 # The settings record and its file, below everything that reads settings.
 add_library(vyx_defaults STATIC ${CMAKE_CURRENT_LIST_DIR}/defaults.cpp)
+target_link_libraries(vyx_defaults PUBLIC vyx_files)
 
 add_library(vyx_comm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/commreader.cpp

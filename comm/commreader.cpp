@@ -73,11 +73,15 @@ long commport::handler::store() {
   return n;
 }
 
+// The notification goes out after the lock is released, so that the
+// foreground, once woken, does not wait for it.
 void commport::handler::received() {
+  bool waiting;
   {
     std::lock_guard<std::mutex> g(fgmx);
-    if (fg_waiting) fgcv.notify_one();
+    waiting = fg_waiting;
   }
+  if (waiting) fgcv.notify_one();
   host::notify();
 }
 

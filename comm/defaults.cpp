@@ -3,6 +3,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "host/wholefile.h"
+
 namespace {
 
 void put16(uint8_t* p, int v) {
@@ -50,13 +52,11 @@ bool read_defaults(const std::string& path, DEFAULTS& d) {
   return true;
 }
 
+// Written whole: a failed write leaves the old file as it was.
 bool write_defaults(const std::string& path, const DEFAULTS& d) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
   DefaultsImage img = encode_defaults(d);
-  out.write(reinterpret_cast<const char*>(img.data()), kDefaultsSize);
-  out.close();
-  return static_cast<bool>(out);
+  std::string why;
+  return host::write_whole(path, img.data(), img.size(), &why);
 }
 
 std::string path_field(const char (&field)[kPathSize]) {

@@ -87,6 +87,9 @@ TEST(Defaults, FileRoundTripsByteForByte) {
   std::string g = dir / "copy.def";
   ASSERT_TRUE(write_defaults(g, d));
   EXPECT_EQ(slurp(g), sample_image());
+  // A file that cannot be written is a failure, and nothing is left behind.
+  EXPECT_FALSE(write_defaults(dir / "no-such-dir/VYXTRM.DEF", d));
+  EXPECT_FALSE(std::filesystem::exists(dir / "no-such-dir"));
 }
 
 TEST(Defaults, ShortMissingAndLongFiles) {
