@@ -131,7 +131,8 @@ TEST(PhoneList, ShortFileLeavesTheTerminalTextsAndNumbersAsRead) {
   std::memset(list, 0x55, sizeof list);
   ASSERT_EQ(PLload(list, d.file("l").c_str()), 0);
   EXPECT_EQ(std::memcmp(list[0].Term, img.data() + 50, 10), 0);
-  EXPECT_EQ(list[0].NumCalls, static_cast<int16_t>((img[81] & 0xFF) | (img[82] << 8)));
+  const int16_t calls = list[0].NumCalls;   // a copy: the packed field is not aligned
+  EXPECT_EQ(calls, static_cast<int16_t>((img[81] & 0xFF) | (img[82] << 8)));
   EXPECT_EQ(static_cast<unsigned char>(list[1].Term[0]), 0x55);
   EXPECT_EQ(list[0].Name[0], 0);
 }
