@@ -5,10 +5,12 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/confexit.h"
 #include "app/dosshell.h"
 #include "app/keyedit.h"
 #include "app/keytable.h"
 #include "app/mainmenus.h"
+#include "app/scrnshot.h"
 #include "app/scrollback.h"
 #include "app/wintitle.h"
 #include "comm/commport.h"
@@ -258,9 +260,10 @@ void mainloop::command(int cmd) {
       shell();
       break;
     case CMD_QUIT:
-      // The confirmation dialog joins here once it exists; until then Quit
-      // ends the program at once.
-      Exit = 1;
+      if (ConfExit()) Exit = 1;
+      break;
+    case CMD_SCREENSHOT:
+      scrn_shot(MainWind, CurStat);
       break;
     case CMD_DIAL_MANUAL:
       Dial_Manual(&COMM);
@@ -305,7 +308,7 @@ void mainloop::command(int cmd) {
       loadconfig();
       break;
     // The dialogs, transfers, dialer and viewer join here as they are built:
-    // send, receive, screen shot, dialing list, scroll-back view
+    // send, receive, dialing list, scroll-back view
     // and setup, port, baud, misc parameters, terminal, directories, key mapping.
     default:
       break;

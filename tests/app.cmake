@@ -12,6 +12,10 @@ vyx_add_test(app_scrollkeys_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/scrollbac
              ${CMAKE_CURRENT_LIST_DIR}/app/keyedit_test.cpp
              LIBS vyx_app TIMEOUT 60)
 
+vyx_add_test(app_exitshot_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/exitshot_test.cpp
+             LIBS vyx_app TIMEOUT 120)
+target_compile_definitions(app_exitshot_test PRIVATE VYX_MENU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
 vyx_add_test(app_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/program_test.cpp
              ${PROJECT_SOURCE_DIR}/bench/idle_child.cpp
              LIBS vyx_appcore TIMEOUT 120 LABELS interop)

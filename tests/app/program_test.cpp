@@ -485,3 +485,90 @@ TEST(Program, TheReadmeRunCommandAnswersOnAMachineWithoutSerialPorts) {
   Outcome r = run_vyxterm(dir, {"--headless", "--com1=modem:", "--script=run.vs"}, 30000);
   EXPECT_EQ(r.status, 0) << r.err;
 }
+
+// Quit asks first: Alt+X then Enter ends the program with status 0; Esc, or
+// Tab then Enter, goes back to the terminal, where typing still reaches the
+// line (an echoing one here).  The Quit window is compared with its stored
+// picture (VYX_UPDATE_REF=1 stores it anew, with docs/quitwindow.png).
+TEST(Program, QuitAsksFirst) {
+  struct Case {
+    const char* what;
+    const char* keys;  // after Alt+X
+    int status;
+  } cases[] = {
+      {"Enter confirms", "key Enter\n", 0},
+      {"Esc goes back", "key Esc\ntype back\nwaitfor back 5000\nexit 7\n", 7},
+      {"Tab, Enter goes back", "key Tab\nkey Enter\ntype back\nwaitfor back 5000\nexit 7\n", 7},
+  };
+  for (const Case& c : cases) {
+    Dir dir;
+    dir.write("run.vs", std::string("type ready\nwaitfor ready 15000\nkey Alt+X\nwait 300\nscreenshot quit.png\n") +
+                            c.keys + "wait 5000\nexit 9\n");
+    Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:cat", "--script=run.vs"});
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+    if (c.status != 0) continue;
+    const char* src = std::getenv("VYX_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    const std::string ref = std::string(src) + "/tests/app/ref/screen_quit.png";
+    const std::string got = dir.read("quit.png");
+    ASSERT_FALSE(got.empty());
+    if (std::getenv("VYX_UPDATE_REF")) {
+      std::ofstream(ref, std::ios::binary) << got;
+      std::ofstream(std::string(src) + "/docs/quitwindow.png", std::ios::binary) << got;
+      continue;
+    }
+    std::ifstream in(ref, std::ios::binary);
+    std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (got != want) std::ofstream("screen_quit.actual.png", std::ios::binary) << got;
+    EXPECT_TRUE(got == want) << "the Quit window differs from " << ref;
+  }
+}
+
+// A script's exit ends the program without asking.
+TEST(Program, ScriptExitDoesNotAsk) {
+  Dir dir;
+  dir.write("run.vs", "type ready\nwaitfor ready 15000\nexit 5\n");
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:cat", "--script=run.vs"});
+  EXPECT_EQ(r.status, 5) << r.err;
+}
+
+// Alt+C with the default name writes the 4756-byte text of the rows shown,
+// after the window has scrolled; Alt+C then Quit writes nothing.
+TEST(Program, ScreenShotByAltC) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    bool written;
+  } cases[] = {{"default name", "key Enter\n", true}, {"Quit", "key Tab\nkey Tab\nkey Enter\n", false}};
+  for (const Case& c : cases) {
+    Dir dir;
+    DEFAULTS d = builtin_defaults();
+    std::strcpy(d.DLPath, "dl/");
+    fs::create_directory(dir.file("dl"));
+    ASSERT_TRUE(write_defaults(dir.file("VYXTRM.DEF"), d));
+    dir.write("run.vs", std::string("waitfor \"row 90\" 15000\nkey Alt+C\nwait 500\n") + c.keys +
+                            "wait 500\ntype done\nwaitfor done 5000\nexit 0\n");
+    // The line is raw: each row ends in CR LF.
+    Outcome r = run_vyxterm(dir, {"--headless", "--com1=exec:seq -f 'row %g' 90 | sed 's/$/\r/'; exec cat",
+                                  "--script=run.vs"});
+    ASSERT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    if (!c.written) {
+      EXPECT_FALSE(fs::exists(dir.file("dl/VYXTRM.CAP"))) << c.what;
+      EXPECT_FALSE(fs::exists(dir.file("VYXTRM.CAP"))) << c.what;
+      continue;
+    }
+    const std::string img = dir.read("dl/VYXTRM.CAP");
+    ASSERT_EQ(img.size(), 4756u);
+    // Lines of 80 characters, LF and CR; the rows shown end with row 90 and
+    // the oldest rows have scrolled away.
+    for (int l = 0; l < 58; ++l) EXPECT_EQ(img.substr(size_t(l * 82 + 80), 2), "\n\r") << l;
+    EXPECT_EQ(img.find("row 1 "), std::string::npos);
+    const size_t last = img.find("row 90 ");
+    ASSERT_NE(last, std::string::npos);
+    const size_t line = last / 82;
+    ASSERT_GE(line, 10u);
+    for (size_t k = 1; k <= 10; ++k)
+      EXPECT_EQ(img.substr((line - k) * 82, 7), "row " + std::to_string(90 - int(k)) + " ") << k;
+    EXPECT_EQ(img.substr(55 * 82, 80), std::string(80, ' '));
+  }
+}

@@ -91,6 +91,17 @@ TEST_F(Dialogs, SheetMatchesTheReference) {
   EXPECT_EQ(matchref("dialog_sheet.png"), "");
 }
 
+// The protocol choice as the transfer commands show it, for the docs too.
+TEST_F(Dialogs, RadioPanelPicture) {
+  setfillstyle(SOLID_FILL, BLACK);
+  bar(0, 0, 639, 479);
+  radiopanel p(279, 180, 0, 0, 2, "Protocol", "ASCII,Kermit,Xmodem,Xmodem-1k,Ymodem,Ymodem-G,Zmodem", 0);
+  p.setbkgclr(LIGHTGRAY);
+  p.show();
+  p.selectbtn(7);
+  EXPECT_EQ(matchref("dialog_radiopanel.png", "radiopanel.png"), "");
+}
+
 TEST_F(Dialogs, WindowGeometry) {
   // Depth 1, band 2, inner face (30, 30, 280, 190): box (26, 26, 288, 198).
   wndow w(30, 30, 280, 190, 1, 2, "Quit VyxTerm", 1);
