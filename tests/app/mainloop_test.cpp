@@ -295,7 +295,8 @@ TEST_F(MainLoop, TogglesAndConfigFile) {
 
 TEST_F(MainLoop, QuitEndsTheLoopAndExitRequestsGiveTheirStatus) {
   Session s("sleep 5");
-  host::push_key(0x12D);  // Alt+X
+  host::push_key(0x12D);  // Alt+X, and Enter in the Quit window
+  host::push_key(13);
   EXPECT_EQ(s.loop->run(), 0);
   EXPECT_EQ(s.loop->Exit, 1);
 
