@@ -250,7 +250,11 @@ TEST_P(ScrollDrag, HandleFollowsThePointer) {
   };
   put(c.vertical ? h.getY() + 6 : h.getX() + 10, 1);
   std::atomic<bool> reached{true};
+  const uint64_t reads = host::mouse_reads();
   std::thread t([&] {
+    // The press must be seen on the handle before the pointer moves off it.
+    host::wait_mouse_read(reads, 10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (auto [along, want] : c.path) {
       put(along, 1);
       if (!m.waitfor(want)) reached = false;
