@@ -129,7 +129,9 @@ TEST_F(ScrollBar, ReleasedButtonOrPointerElsewhereChangesNothing) {
 int click(scrollbar& b, int x, int y) {
   b.onmove([x, y](int) { host::set_mouse(x, y, 0); });
   host::set_mouse(x, y, 1);
-  std::thread t([x, y] {
+  const uint64_t reads = host::mouse_reads();
+  std::thread t([x, y, reads] {
+    host::wait_mouse_read(reads, 10000);  // the press has been seen
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     host::set_mouse(x, y, 0);
   });
@@ -172,7 +174,9 @@ TEST_F(ScrollBar, HeldArrowRepeatsAfterASecondAndStopsOffTheArrow) {
   size_t at_off = 0;
   host::set_mouse(x, y, 1);
   const uint32_t pressed = millis();
+  const uint64_t reads = host::mouse_reads();
   std::thread t([&] {
+    host::wait_mouse_read(reads, 10000);
     std::this_thread::sleep_for(std::chrono::milliseconds(1600));
     at_off = m.count();
     off = millis();
