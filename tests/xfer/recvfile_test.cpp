@@ -13,25 +13,9 @@
 
 namespace {
 
+using xt::snapshot;
 using xt::TempDir;
 namespace fs = std::filesystem;
-
-// Everything under `root`, hidden names included, as path -> what it is.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-  std::map<std::string, std::string> m;
-  for (auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(e.path(), root).string();
-    if (e.is_symlink())
-      m[rel] = "link " + fs::read_symlink(e.path()).string();
-    else if (e.is_directory())
-      m[rel] = "dir";
-    else if (e.is_fifo())
-      m[rel] = "fifo";
-    else
-      m[rel] = "file " + xt::read_file(e.path().string());
-  }
-  return m;
-}
 
 // What a case puts in the download directory dl/ (and outside it, out/)
 // before the file "f.bin" arrives.

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -66,6 +68,27 @@ inline std::string read_file(const std::string& path) {
 }
 
 inline bool exists(const std::string& path) { return fs::exists(path); }
+
+// Everything under `root`, hidden names included, as path -> what it is
+// ("file CONTENT", "link TARGET", "dir", "fifo"); paths for which `skip`
+// says so are left out.
+inline std::map<std::string, std::string> snapshot(
+    const std::string& root, const std::function<bool(const std::string&)>& skip = {}) {
+  std::map<std::string, std::string> m;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(e.path(), root).string();
+    if (skip && skip(rel)) continue;
+    if (e.is_symlink())
+      m[rel] = "link " + fs::read_symlink(e.path()).string();
+    else if (e.is_directory())
+      m[rel] = "dir";
+    else if (e.is_fifo())
+      m[rel] = "fifo";
+    else
+      m[rel] = "file " + read_file(e.path().string());
+  }
+  return m;
+}
 
 // The data as an Xmodem receiver keeps it: filled with SUB to whole blocks.
 inline std::string padded(const std::string& s) {

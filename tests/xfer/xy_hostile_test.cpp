@@ -19,22 +19,11 @@ namespace {
 using namespace xt;
 namespace fs = std::filesystem;
 
-// Everything under `root`, hidden names included, as path -> what it is.
+// The tree without the sender's side and the peer's messages.
 std::map<std::string, std::string> snapshot(const std::string& root) {
-  std::map<std::string, std::string> m;
-  for (auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(e.path(), root).string();
-    if (rel.rfind("up", 0) == 0) continue;  // the sender's side
-    if (e.is_symlink())
-      m[rel] = "link " + fs::read_symlink(e.path()).string();
-    else if (e.is_directory())
-      m[rel] = "dir";
-    else if (e.is_fifo())
-      m[rel] = "fifo";
-    else if (e.path().filename() != "peer.log")
-      m[rel] = "file " + read_file(e.path().string());
-  }
-  return m;
+  return xt::snapshot(root, [](const std::string& rel) {
+    return rel.rfind("up", 0) == 0 || fs::path(rel).filename() == "peer.log";
+  });
 }
 
 enum class Peer { own, sb, sx };
