@@ -65,6 +65,11 @@ vyx_add_test(xfer_zmodem_lrzsz_test
 target_compile_definitions(xfer_zmodem_lrzsz_test PRIVATE ${_xfer_defs})
 add_dependencies(xfer_zmodem_lrzsz_test linesim xfer_peerdelay)
 
+vyx_add_test(xfer_kermit_edge_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/kermit_edge_test.cpp
+  LIBS vyx_xfer
+  TIMEOUT 180)
+
 vyx_add_test(xfer_kermit_peer_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/kermit_peer_test.cpp
   LIBS vyx_xfer
