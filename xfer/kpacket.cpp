@@ -45,8 +45,10 @@ void trace_out(const std::string& t) {
   }
 }
 
-// The sum of a check as it is compared: 6 bits for type 1, 12 for type 2.
+// The value of a check as it is compared: 6 bits for type 1, 12 for type
+// 2, the 16-bit CRC for type 3.
 unsigned fold(unsigned s, int ChkType) {
+  if (ChkType == 3) return s & 0xFFFF;
   if (ChkType == 2) return s & 0xFFF;
   return (s + ((s & 0xC0) >> 6)) & 0x3F;
 }
@@ -222,6 +224,7 @@ char ReadPacket(commport& COMM, Packet& pk, Parms& prms, int DataB) {
         again = true;
         break;
       }
+      if (c == '\r') return fail("(Data error: ", 'Q');
       got = got * 64 + (static_cast<unsigned>(unchar(c)) & 0x3F);
     }
     if (again) continue;
@@ -248,15 +251,25 @@ char ReadPacket(commport& COMM, Packet& pk, Parms& prms, int DataB) {
 
 }  // namespace kermit
 
-unsigned int CalcCrc(unsigned int Checksum, char Data, int /*ChkType*/, int DataB) {
+unsigned int CalcCrc(unsigned int Checksum, char Data, int ChkType, int DataB) {
   unsigned b = static_cast<unsigned char>(Data);
   if (DataB == 7) b &= 0x7F;
-  return (Checksum + b) & 0xFFF;
+  if (ChkType != 3) return (Checksum + b) & 0xFFF;
+  // The CCITT polynomial taken least significant bit first, four bits a
+  // step.
+  unsigned c = Checksum & 0xFFFF;
+  c = (c >> 4) ^ (((c ^ b) & 0x0F) * 0x1081);
+  c = (c >> 4) ^ (((c ^ (b >> 4)) & 0x0F) * 0x1081);
+  return c;
 }
 
 std::string CheckChars(unsigned int sum, int ChkType) {
   std::string s;
-  if (ChkType == 2) {
+  if (ChkType == 3) {
+    s += tochar(static_cast<int>((sum >> 12) & 0x0F));
+    s += tochar(static_cast<int>((sum >> 6) & 0x3F));
+    s += tochar(static_cast<int>(sum & 0x3F));
+  } else if (ChkType == 2) {
     s += tochar(static_cast<int>((sum >> 6) & 0x3F));
     s += tochar(static_cast<int>(sum & 0x3F));
   } else {
@@ -331,9 +344,11 @@ void TakeInit(const char* d, int len, Parms& prms, bool sender, char our8bit) {
     prms.Out8bit = our8bit == 'Y' ? 'N' : (our8bit ? our8bit : '&');
   else
     prms.Out8bit = prefix_char(b) ? b : 'N';
-  // Type 2 is the one this side offers and the best it takes; any other
-  // request (or a receiver turning it down) settles on type 1.
-  prms.ChkType = field(7) == '2' ? 2 : 1;
+  // The sender's request holds when the receiver asks for the same; this
+  // side takes types 1 to 3.  Anything else settles on type 1.
+  const char k = field(7);
+  prms.ChkType = k == '2' ? 2 : k == '3' ? 3 : 1;
+  if (sender && k != '3') prms.ChkType = 1;
   char r = field(8);
   if (sender)
     prms.RLEUsed = r == '~' || r == 'Y' ? '~' : 'N';
@@ -350,7 +365,7 @@ char our_8bit(int DataB) { return DataB == 7 ? '&' : 'Y'; }
 
 int SendKInit(commport& COMM, int& seqnum, Parms& prms, int DataB) {
   const char our8 = our_8bit(DataB);
-  const std::string f = InitField(2, '~', our8, DataB);
+  const std::string f = InitField(3, '~', our8, DataB);
   for (int tries = 0; tries < 10; ++tries) {
     if (xy::esc_pressed()) return 0;
     // The exchange itself always uses the one-character check.

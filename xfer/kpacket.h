@@ -19,7 +19,7 @@ struct Parms {
   int OutBufSize;  // the other side's largest packet (its MAXL)
   int OutTmot;     // its time-out request (kept, not used)
   int OutPadlen;   // fill characters it asks for (kept, not used)
-  int ChkType;     // block check in use: 1 or 2
+  int ChkType;     // block check in use: 1, 2 or 3
   int USEApack;    // not set by the negotiation
   char OutPadChr;  // its fill character (kept, not used)
   char Outeol;     // sent after every packet
@@ -68,7 +68,7 @@ std::size_t Encode(const unsigned char* in, std::size_t n, std::size_t pos, std:
 // The bytes a data field of `len` characters stands for.
 std::string Decode(const char* data, int len, const Parms& prms);
 
-// This side's Send-Init field: the sender's (check type 2, repeat prefix)
+// This side's Send-Init field: the sender's (check type 3, repeat prefix)
 // or the receiver's answer with the negotiated values.  With 8 data bits
 // this side needs no eighth-bit prefix and says so.
 std::string InitField(int ChkType, char RLEUsed, char Out8bit, int DataB);
@@ -85,9 +85,11 @@ int SendKPack(commport& COMM, char Type, int Seqnum, int Size, const char* Data,
 // damaged or numbered otherwise, 'T' on a time-out.  `Data` (at least 95
 // bytes) receives the data field, followed by zero bytes.
 char GetKPack(commport& COMM, char* Data, int pknumex, Parms& prms, int DataB);
-// Adds one byte (7 bits of it on a 7-bit line) to the running sum.
+// Adds one byte (7 bits of it on a 7-bit line) to the running check: the
+// 12-bit sum of types 1 and 2, or the 16-bit CRC of type 3 (CCITT,
+// least significant bit first, starting from 0).
 unsigned int CalcCrc(unsigned int Checksum, char Data, int ChkType, int DataB);
-// The block check characters of a sum: one for type 1, two for type 2.
+// The block check characters: one for type 1, two for type 2, three for 3.
 std::string CheckChars(unsigned int sum, int ChkType);
 
 // The sender's Send-Init exchange: 1 (and seqnum + 1) when the other side

@@ -159,6 +159,21 @@ TEST(KermitEncoding, FieldsFitTheirRoomAndCoverTheFile) {
 
 // ---- packets on the line ----------------------------------------------------------
 
+TEST(KermitPacket, CheckTypes) {
+  const std::string nine = "123456789";
+  unsigned crc = 0, sum = 0;
+  for (char c : nine) {
+    crc = CalcCrc(crc, c, 3, 8);
+    sum = CalcCrc(sum, c, 1, 8);
+  }
+  EXPECT_EQ(crc, 0x2189u);  // CRC-16/KERMIT of the nine digits
+  EXPECT_EQ(sum, 477u);
+  EXPECT_EQ(CheckChars(0x2189, 3), std::string("\x22\x26\x29"));
+  EXPECT_EQ(CheckChars(477, 2), std::string("\x27\x3D"));
+  // On a 7-bit line bit 7 does not count.
+  EXPECT_EQ(CalcCrc(0, '\xB1', 1, 7), CalcCrc(0, '1', 1, 7));
+}
+
 TEST(KermitPacket, TestPeerBuildsPacketsAsGkermitDoes) {
   EXPECT_EQ(pack('S', 0, "~' @-#Y3~*!J*0+++J\"U1A"), kGkSendInit);
 }
@@ -182,11 +197,11 @@ TEST(KermitPacket, SendInitAndGkermitsAnswer) {
     EXPECT_EQ(r, 1);
     EXPECT_EQ(seq, 1);
     ASSERT_EQ(raw.size(), 15u);
-    EXPECT_EQ(raw.substr(0, 13), std::string("\x01, S~% `-#") + (DataB == 7 ? "&" : "Y") + "2~");
+    EXPECT_EQ(raw.substr(0, 13), std::string("\x01, S~% `-#") + (DataB == 7 ? "&" : "Y") + "3~");
     EXPECT_EQ(raw[14], '\r');
     EXPECT_EQ(raw.find('\0'), std::string::npos);
     EXPECT_EQ(prms.OutBufSize, 94);
-    EXPECT_EQ(prms.ChkType, 1);  // gkermit asked for 3
+    EXPECT_EQ(prms.ChkType, 3);
     EXPECT_EQ(prms.RLEUsed, '~');
     EXPECT_EQ(prms.Out8bit, DataB == 7 ? '&' : 'N');
     EXPECT_EQ(prms.Outeol, '\r');

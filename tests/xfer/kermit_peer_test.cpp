@@ -91,7 +91,8 @@ struct PeerCase {
   const char* recv;  // the peer receiving
   std::string send;  // the peer sending FILES
   int DataB;
-  int chk;           // the block check the negotiation reaches
+  int chk_ours;      // the block check reached when we send
+  int chk_theirs;    // and when the peer sends
 };
 
 class KermitPeer : public ::testing::TestWithParam<PeerCase> {};
@@ -116,7 +117,7 @@ TEST_P(KermitPeer, OurBatchArrivesWhole) {
   EXPECT_TRUE(xt::in_trail("Batch Done!"));
   for (auto& f : files) EXPECT_TRUE(xt::read_file(t / "down/" + f.first) == f.second) << f.first;
   std::string trace = tr.text();
-  EXPECT_NE(trace.find("CrcType = " + std::to_string(c.chk)), std::string::npos);
+  EXPECT_NE(trace.find("CrcType = " + std::to_string(c.chk_ours)), std::string::npos);
   // Bytes above 127 go out raw on an 8-bit line, behind the eighth-bit
   // prefix on a 7-bit one.
   EXPECT_EQ(sent_high_bytes(trace), c.DataB == 8);
@@ -151,23 +152,110 @@ TEST_P(KermitPeer, PeerBatchArrivesWhole) {
   std::size_t n = 0;
   for (auto& e : xt::fs::directory_iterator(t / "down")) n += e.path().filename() != "peer.log";
   EXPECT_EQ(n, files.size());
-  EXPECT_NE(tr.text().find("CrcType = " + std::to_string(c.chk)), std::string::npos);
+  EXPECT_NE(tr.text().find("CrcType = " + std::to_string(c.chk_theirs)), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, KermitPeer,
-    // gkermit asks for check type 3 and settles on 1; C-Kermit is made to
-    // ask for 2 when it sends (and to keep the names as they are).
+    // We ask for check type 3 and both peers agree; gkermit asks for 3
+    // when it sends, C-Kermit is made to ask for 2 or 1 (and to keep the
+    // names as they are).
     ::testing::Values(
-        PeerCase{"gkermit8", "gkermit -q -i -P -r", "gkermit -q -i -P -s FILES", 8, 1},
-        PeerCase{"gkermit7", "gkermit -q -i -P -p e -r", "gkermit -q -i -P -p e -s FILES", 7, 1},
+        PeerCase{"gkermit8", "gkermit -q -i -P -r", "gkermit -q -i -P -s FILES", 8, 3, 3},
+        PeerCase{"gkermit7", "gkermit -q -i -P -p e -r", "gkermit -q -i -P -p e -s FILES", 7, 3, 3},
         PeerCase{"ckermit8", "kermit -Y -q -i -r",
                  "kermit -Y -q -i -C 'set file names literal, set block-check 2, msend FILES, exit'",
-                 8, 2},
+                 8, 3, 2},
         PeerCase{"ckermit7", "kermit -Y -q -i -p e -r",
-                 "kermit -Y -q -i -C 'set parity even, set file names literal, set block-check 2, "
+                 "kermit -Y -q -i -C 'set parity even, set file names literal, set block-check 1, "
                  "msend FILES, exit'",
-                 7, 2}),
+                 7, 3, 1}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- through a damaged line --------------------------------------------------------
+
+// The peer behind the line simulator, which relays between our line and the
+// peer's own pseudo-terminal, damaging and dropping bytes from its seed.
+std::string through_sim(const std::string& dir, const std::string& sim, const std::string& cmd) {
+  return "cd '" + dir + "' && unset GKERMIT && '" VYX_LINESIM "' " + sim + " -b \"" + cmd +
+         " 2>>peer.log\"";
+}
+
+struct NoisyCase {
+  const char* name;
+  const char* sim;  // line simulator options
+};
+
+class KermitNoisy : public ::testing::TestWithParam<NoisyCase> {};
+
+// The texts that end a file in failure, on either side.
+bool failure_shown() {
+  for (const char* s : {"Bad Xfr", "Bad Xfr.", "Err Waiting", "Cancelled", "File Error"})
+    if (xt::in_trail(s)) return true;
+  return false;
+}
+
+// Whatever the line does, the transfer ends; when it says the file is done,
+// the file is whole, and when it is not whole, a failure was shown.
+TEST_P(KermitNoisy, OurSenderToGkermit) {
+  TempDir t;
+  xt::fs::create_directories(t / "up");
+  xt::fs::create_directories(t / "down");
+  std::string data = xt::random_bytes(24 * 1024, 77) + std::string(2000, 'r');
+  xt::write_file(t / "up/noisy.dat", data);
+  FlTrStat::trail().clear();
+  kermit::set_trace(nullptr);
+  {
+    auto port = xt::open_port("exec:" + through_sim(t / "down", GetParam().sim, "gkermit -q -i -P -r"));
+    ASSERT_EQ(port->Active, 1);
+    DEFAULTS d = settings("", "", 8);
+    SendKermit(*port, d, t / "up/noisy.dat");
+  }
+  kermit::set_trace(stderr);
+  const bool whole = xt::read_file(t / "down/noisy.dat") == data;
+  const bool done = xt::in_trail("File Done!");
+  EXPECT_TRUE(!done || whole);
+  EXPECT_TRUE(done || failure_shown());
+  std::fprintf(stderr, "outcome: %s\n", done ? "done" : "failed");
+}
+
+TEST_P(KermitNoisy, GkermitToOurReceiver) {
+  TempDir t;
+  xt::fs::create_directories(t / "up");
+  xt::fs::create_directories(t / "down");
+  std::string data = xt::random_bytes(24 * 1024, 78) + std::string(2000, 'r');
+  xt::write_file(t / "up/noisy.dat", data);
+  FlTrStat::trail().clear();
+  kermit::set_trace(nullptr);
+  {
+    auto port =
+        xt::open_port("exec:" + through_sim(t / "up", GetParam().sim, "gkermit -q -i -P -s noisy.dat"));
+    ASSERT_EQ(port->Active, 1);
+    DEFAULTS d = settings("", t / "down/", 8);
+    RecvKermit(*port, d);
+  }
+  kermit::set_trace(stderr);
+  const bool done = xt::in_trail("File Done.");
+  const bool whole = xt::read_file(t / "down/noisy.dat") == data;
+  EXPECT_EQ(done, whole);
+  EXPECT_TRUE(done || failure_shown());
+  // A file that did not come whole leaves nothing behind.
+  EXPECT_TRUE(done || xt::fs::is_empty(t / "down") ||
+              (std::distance(xt::fs::directory_iterator(t / "down"), {}) == 1 &&
+               xt::exists(t / "down/peer.log")));
+  std::fprintf(stderr, "outcome: %s\n", done ? "done" : "failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, KermitNoisy,
+    ::testing::Values(NoisyCase{"p1e5_seed1", "--seed 1 --flip 0.00001 --drop 0.00001 --time-limit 150"},
+                      NoisyCase{"p1e4_seed2", "--seed 2 --flip 0.0001 --drop 0.0001 --time-limit 150"},
+                      NoisyCase{"p1e4_seed3", "--seed 3 --flip 0.0001 --drop 0.0001 --time-limit 150"},
+                      NoisyCase{"p1e3_seed4", "--seed 4 --flip 0.001 --drop 0.001 --time-limit 150"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
