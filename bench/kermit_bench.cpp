@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/span.h"
 #include "comm/commport.h"
 #include "comm/portlines.h"
 #include "xfer/fltrstat.h"
@@ -33,22 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Span {
-  long bytes = 0;
-  double t5 = 0, t95 = 0;
-  bool ok() const { return bytes > 0 && t95 > t5; }
-};
-
-Span read_span(const std::string& path, const char* dir) {
-  Span s;
-  std::ifstream f(path);
-  std::string d;
-  long n;
-  double a, b;
-  while (f >> d >> n >> a >> b)
-    if (d == dir) s = {n, a, b};
-  return s;
-}
 
 std::string slurp(const std::string& p) {
   std::ifstream f(p, std::ios::binary);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/span.h"
 #include "comm/commport.h"
 #include "comm/portlines.h"
 #include "xfer/xyrecv.h"
@@ -34,24 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Span {
-  long bytes = 0;
-  double t5 = 0, t95 = 0;
-  bool ok() const { return bytes > 0 && t95 > t5; }
-};
-
-// The span file of the line simulator: the line of direction `dir`.
-Span read_span(const std::string& path, const char* dir) {
-  Span s;
-  std::ifstream f(path);
-  std::string d;
-  long n;
-  double a, b;
-  while (f >> d >> n >> a >> b)
-    if (d == dir) s = {n, a, b};
-  return s;
-}
 
 enum Proto { X128, X1K, YM, YG };
 const char* proto_name(Proto p) {

@@ -66,6 +66,13 @@ char receive(commport& COMM, Packet& pk, int seqnum, const char* types, Parms& p
   return 'F';
 }
 
+// Esc: the sender is told, so that it stops at once rather than after its
+// tries; the file so far is not kept.
+int user_left(commport& COMM, int seqnum, Parms& prms, int DataB, FlTrStat& Status) {
+  send_error(COMM, seqnum, prms, DataB, "Cancelled by the user");
+  return aborted(Status, "Aborted!", -1);
+}
+
 }  // namespace
 
 // ---- receiving -----------------------------------------------------------------
@@ -100,7 +107,7 @@ int RecvFileKerm(commport& COMM, const char* Path, int& seqnum, Parms& prms, int
 
   Packet pk;
   char r = receive(COMM, pk, seqnum, "FB", prms, DataB, Status);
-  if (r == 'A') return aborted(Status, "Aborted!", -1);
+  if (r == 'A') return user_left(COMM, seqnum, prms, DataB, Status);
   if (r == 'E') return fail(Status, "Cancelled", 0);
   if (r != 'F' && r != 'B') return fail(Status, "Bad Xfr", 0);
   if (r == 'B') {
@@ -126,7 +133,7 @@ int RecvFileKerm(commport& COMM, const char* Path, int& seqnum, Parms& prms, int
     Status.setpknum(PackCnt);
     Status.setstat("Ok");
     r = receive(COMM, pk, seqnum, "ZD", prms, DataB, Status);
-    if (r == 'A') return aborted(Status, "Aborted!", -1);
+    if (r == 'A') return user_left(COMM, seqnum, prms, DataB, Status);
     if (r == 'E') return fail(Status, "Cancelled", 0);
     if (r != 'Z' && r != 'D') return fail(Status, "Bad Xfr", 0);
     if (r == 'Z') {

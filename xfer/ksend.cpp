@@ -49,6 +49,12 @@ char exchange(commport& COMM, char type, int seqnum, const std::string& data, Pa
   return 'F';
 }
 
+bool has_high_byte(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) & 0x80) return true;
+  return false;
+}
+
 // The bytes of a file being sent, read in pieces, with enough ahead of the
 // current one to count a run of equal bytes.
 struct Source {
@@ -171,6 +177,13 @@ int SendFileKerm(commport& COMM, const char* name, const char* path, int& seqnum
     if (src.error) {
       closefile();
       send_error(COMM, seqnum, prms, DataB, "File read error");
+      return fail(Status, "File Error", 0);
+    }
+    // A 7-bit line without an eighth-bit prefix cannot carry bytes above
+    // 127: the file would arrive damaged and pass for whole.
+    if (DataB == 7 && prms.Out8bit == 'N' && has_high_byte(field)) {
+      closefile();
+      send_error(COMM, seqnum, prms, DataB, "8-bit data on a 7-bit line");
       return fail(Status, "File Error", 0);
     }
     Status.setstat("Ok");

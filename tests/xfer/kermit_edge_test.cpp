@@ -3,6 +3,7 @@
 // receiver against a peer of the test's own on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -310,12 +311,15 @@ TEST(KermitReceiver, ErrorPacketEndsTheFileAndLeavesNothing) {
 // A receiver that takes everything: the Send-Init answered with `init`, data
 // packets answered with a NAK for the next one (which means the same as an
 // acknowledgement), every other packet acknowledged.
-std::vector<Got> record(Far& f, const std::string& init) {
+// `seen` is called with each packet before it is answered.
+std::vector<Got> record(Far& f, const std::string& init,
+                        std::function<void(const Got&)> seen = nullptr) {
   std::vector<Got> got;
   for (;;) {
     Got g = get_packet(f, 7000);
     if (!g.type) return got;
     got.push_back(g);
+    if (seen) seen(g);
     if (g.type == 'S')
       f.send(pack('Y', g.seq, init));
     else if (g.type == 'D')
@@ -324,6 +328,12 @@ std::vector<Got> record(Far& f, const std::string& init) {
       f.send(pack('Y', g.seq, ""));
     if (g.type == 'B') return got;
   }
+}
+
+std::string types_of(const std::vector<Got>& got) {
+  std::string t;
+  for (const Got& g : got) t += g.type;
+  return t;
 }
 
 TEST(KermitSender, BatchGoesOutPacketByPacket) {
@@ -341,12 +351,8 @@ TEST(KermitSender, BatchGoesOutPacketByPacket) {
   int r = SendKermit(*rig.port, d, "*.txt");
   rig.peer.join();
   EXPECT_EQ(r, 1);
-  std::string types;
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    types += got[i].type;
-    EXPECT_EQ(got[i].seq, static_cast<int>(i)) << i;
-  }
-  EXPECT_EQ(types, "SFDZFDDZB");
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].seq, static_cast<int>(i)) << i;
+  EXPECT_EQ(types_of(got), "SFDZFDDZB");
   ASSERT_EQ(got.size(), 9u);
   EXPECT_EQ(got[1].data, "a.txt");
   EXPECT_EQ(got[2].data, "");
@@ -403,6 +409,73 @@ TEST(KermitSender, ReceiverVanishingMidFileEndsTheTransfer) {
   EXPECT_TRUE(xt::in_trail("Timeout"));
   EXPECT_TRUE(xt::in_trail("Bad Xfr"));
   EXPECT_FALSE(xt::in_trail("Batch Done!"));
+}
+
+}  // namespace
+
+namespace {
+
+// Esc while the file goes out: "Aborted", and the batch is still ended
+// with "B".
+TEST(KermitSender, EscAbortsTheFileAndEndsTheBatch) {
+  TempDir t;
+  xt::write_file(t / "a.bin", xt::random_bytes(5000, 4));
+  Rig rig;
+  std::vector<Got> got;
+  rig.run([&](Far& f) {
+    got = record(f, "~' @-#Y1~", [](const Got& g) {
+      if (g.type == 'F') host::push_key(27);
+    });
+  });
+  DEFAULTS d = settings(t.path, "");
+  SendKermit(*rig.port, d, "a.bin");
+  rig.peer.join();
+  EXPECT_EQ(types_of(got), "SFB");
+  EXPECT_TRUE(xt::in_trail("Aborted"));
+}
+
+// On a 7-bit line a receiver that will not prefix the eighth bit cannot get
+// bytes above 127 whole: the file is refused rather than sent damaged.
+TEST(KermitSender, SevenBitLineWithoutPrefixRefusesHighBytes) {
+  TempDir t;
+  xt::write_file(t / "a.bin", std::string("abc\x80xyz", 7));
+  Rig rig;
+  std::vector<Got> got;
+  rig.run([&](Far& f) { got = record(f, "~' @-#N1~"); });
+  DEFAULTS d = settings(t.path, "");
+  d.DataB = 7;
+  SendKermit(*rig.port, d, "a.bin");
+  rig.peer.join();
+  EXPECT_EQ(types_of(got), "SFEB");
+  EXPECT_TRUE(xt::in_trail("File Error"));
+}
+
+// Esc on the receiving side tells the sender with an error packet.
+TEST(KermitReceiver, EscTellsTheSender) {
+  TempDir t;
+  xt::fs::create_directories(t / "down");
+  Rig rig;
+  Got last;
+  rig.run([&](Far& f) {
+    f.send(pack('S', 0, "~' @-#Y1~"));
+    get_packet(f, 7000);
+    f.send(pack('F', 1, "a.bin"));
+    get_packet(f, 7000);
+    host::push_key(27);
+    // The D packet is damaged: the receiver answers it with N and then
+    // finds the key.
+    std::string d = pack('D', 2, "abc");
+    d[d.size() - 2] ^= 1;
+    f.send(d);
+    get_packet(f, 7000);
+    last = get_packet(f, 7000);
+  });
+  DEFAULTS d = settings("", t / "down/");
+  RecvKermit(*rig.port, d);
+  rig.peer.join();
+  EXPECT_EQ(last.type, 'E');
+  EXPECT_TRUE(xt::in_trail("Aborted!"));
+  EXPECT_TRUE(xt::fs::is_empty(t / "down"));
 }
 
 }  // namespace
