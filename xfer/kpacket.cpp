@@ -188,52 +188,50 @@ char ReadPacket(commport& COMM, Packet& pk, Parms& prms, int DataB) {
   for (;;) {
     if (!get()) return fail("(Len error: ", 'T');
     if (c == SOH) continue;
+    const char lenc = c;
     const int len = unchar(c);
-    unsigned sum = CalcCrc(0, c, prms.ChkType, DataB);
-    if (c == '\r' || len < 2 + prms.ChkType || len > MaxLen) return fail("(Len error: ", 'Q');
+    if (c == '\r' || len < 3 || len > MaxLen) return fail("(Len error: ", 'Q');
     char lenbuf[32];
     std::snprintf(lenbuf, sizeof lenbuf, " (Len =%d) ", len);
     if (!get()) return fail("(Seq error: ", 'T');
     if (c == SOH) continue;
+    const char seqc = c;
     const int seq = unchar(c);
     if (seq < 0 || seq > 63) return fail("(Seq error: ", 'Q');
-    sum = CalcCrc(sum, c, prms.ChkType, DataB);
     if (!get()) return fail("(Type error: ", 'T');
     if (c == SOH) continue;
     const char type = c;
     if (!std::strchr("YNSFBDZE", type) || type == 0) return fail("(Type error: ", 'Q');
-    sum = CalcCrc(sum, c, prms.ChkType, DataB);
-    const int n = len - 2 - prms.ChkType;
+    // The data and the check, as many characters as LEN says.
+    char rest[MaxLen];
     bool again = false;
-    int i = 0;
-    for (; i < n; ++i) {
+    for (int i = 0; i < len - 2 && !again; ++i) {
       if (!get()) return fail("(Data error: ", 'T');
-      if (c == SOH) {
-        again = true;
-        break;
-      }
+      if (c == SOH) again = true;
       if (c == '\r') return fail("(Data error: ", 'Q');
-      pk.data[i] = c;
-      sum = CalcCrc(sum, c, prms.ChkType, DataB);
+      rest[i] = c;
     }
     if (again) continue;
+    // A Send-Init always carries the one-character check: one that comes
+    // again after the exchange is still read.
+    const int chk = type == 'S' ? 1 : prms.ChkType;
+    const int n = len - 2 - chk;
+    if (n < 0) return fail("(Len error: ", 'Q');
+    unsigned sum = CalcCrc(0, lenc, chk, DataB);
+    sum = CalcCrc(sum, seqc, chk, DataB);
+    sum = CalcCrc(sum, type, chk, DataB);
+    for (int i = 0; i < n; ++i) {
+      pk.data[i] = rest[i];
+      sum = CalcCrc(sum, rest[i], chk, DataB);
+    }
     unsigned got = 0;
-    for (int k = 0; k < prms.ChkType; ++k) {
-      if (!get()) return fail("(Data error: ", 'T');
-      if (c == SOH) {
-        again = true;
-        break;
-      }
-      if (c == '\r') return fail("(Data error: ", 'Q');
-      got = got * 64 + (static_cast<unsigned>(unchar(c)) & 0x3F);
-    }
-    if (again) continue;
+    for (int k = 0; k < chk; ++k) got = got * 64 + (static_cast<unsigned>(unchar(rest[n + k])) & 0x3F);
     t += lenbuf;
     char b[96];
-    std::snprintf(b, sizeof b, " (Chk Type %d) ", prms.ChkType);
+    std::snprintf(b, sizeof b, " (Chk Type %d) ", chk);
     t += b;
     if (COMM.bad()) return fail("(Data error: ", 'T');
-    const unsigned want = fold(sum, prms.ChkType);
+    const unsigned want = fold(sum, chk);
     if (got != want) {
       std::snprintf(b, sizeof b, "\nBad Checksum\nCalc = %u    Rcvd = %u", sum, got);
       t += b;

@@ -23,16 +23,23 @@ using xt::TempDir;
 const std::string kGkSendInit = std::string("\x01") + "9 S~' @-#Y3~*!J*0+++J\"U1AP\r";
 const std::string kGkInitAck = std::string("\x01") + "9 Y~' @-#Y3~*!J*0+++J\"U1AV\r";
 
-// A packet with the one-character check, as the test's peer sends it.
-std::string pack(char type, int seq, const std::string& data) {
+// A packet as the test's peer sends it, with the one-character check or
+// (chk 3) the CRC.
+std::string pack(char type, int seq, const std::string& data, int chk = 1) {
   std::string p;
-  p += static_cast<char>(data.size() + 3 + 32);
+  p += static_cast<char>(data.size() + 2 + chk + 32);
   p += static_cast<char>(seq % 64 + 32);
   p += type;
   p += data;
-  unsigned s = 0;
-  for (unsigned char c : p) s += c;
-  p += static_cast<char>(((s + ((s & 0xC0) >> 6)) & 0x3F) + 32);
+  if (chk == 3) {
+    unsigned c = 0;
+    for (char x : p) c = CalcCrc(c, x, 3, 8);
+    p += CheckChars(c, 3);
+  } else {
+    unsigned s = 0;
+    for (unsigned char c : p) s += c;
+    p += static_cast<char>(((s + ((s & 0xC0) >> 6)) & 0x3F) + 32);
+  }
   return "\x01" + p + "\r";
 }
 
@@ -253,30 +260,34 @@ TEST(KermitReceiver, AnswersWhatItGetsAndKeepsToItsDirectory) {
       f.send(p);
       answers.push_back(get_packet(f, 7000));
     };
-    say(pack('S', 0, "~' @-#&1~"));
-    std::string badf = pack('F', 1, "../x.txt");
+    say(pack('S', 0, "~' @-#&3~"));
+    say(pack('S', 0, "~' @-#&3~"));           // our answer lost: answered again
+    std::string badf = pack('F', 1, "../x.txt", 3);
     badf[badf.size() - 2] ^= 1;
     say(badf);                                // damaged: N 1
-    say(pack('D', 5, "zz"));                  // out of sequence: N 1
-    say(pack('F', 1, "../x.txt"));            // Y 1
-    say(pack('F', 1, "../x.txt"));            // repeated: Y 1 again
-    say(pack('D', 2, "hello ~$#@ #N &#M"));   // Y 2
-    say(pack('Z', 3, ""));                    // Y 3
-    say(pack('B', 4, ""));                    // Y 4
+    say(pack('D', 5, "zz", 3));               // out of sequence: N 1
+    say(pack('F', 1, "../x.txt", 3));         // Y 1
+    say(pack('F', 1, "../x.txt", 3));         // repeated: Y 1 again
+    say(pack('D', 2, "hello ~$#@ #N &#M", 3));  // Y 2
+    say(pack('Z', 3, "", 3));                 // Y 3
+    say(pack('B', 4, "", 3));                 // Y 4
   });
   DEFAULTS d = settings("", t / "down/");
   int r = RecvKermit(*rig.port, d);
   rig.peer.join();
   EXPECT_EQ(r, 1);
-  const std::vector<std::pair<char, int>> want = {{'Y', 0}, {'N', 1}, {'N', 1}, {'Y', 1},
-                                                  {'Y', 1}, {'Y', 2}, {'Y', 3}, {'Y', 4}};
+  const std::vector<std::pair<char, int>> want = {{'Y', 0}, {'Y', 0}, {'N', 1}, {'N', 1},
+                                                  {'Y', 1}, {'Y', 1}, {'Y', 2}, {'Y', 3},
+                                                  {'Y', 4}};
   ASSERT_EQ(answers.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(answers[i].type, want[i].first) << i;
     EXPECT_EQ(answers[i].seq, want[i].second) << i;
   }
-  // The answer to the Send-Init: our values with the check type asked for.
-  EXPECT_EQ(answers[0].data, "~% `-#Y1~");
+  // The answer to the Send-Init: our values with the check type asked for,
+  // the same both times.
+  EXPECT_EQ(answers[0].data, "~% `-#Y3~");
+  EXPECT_EQ(answers[1].data, answers[0].data);
   EXPECT_EQ(xt::read_file(t / "down/x.txt"), std::string("hello \0\0\0\0 \x0E \x8D", 14));
   EXPECT_FALSE(xt::exists(t / "x.txt"));
   EXPECT_TRUE(xt::in_trail("Error Rcvng"));
