@@ -16,6 +16,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -143,25 +144,30 @@ void speed(const std::string& dir, bool full) {
 void noise(const std::string& dir, bool full) {
   const std::size_t size = 24u << 10;
   const int seeds = full ? 10 : 2;
-  std::printf("noise: %zu-byte file, %d seeds per line; whole / failed / damaged but reported done\n",
+  std::printf("noise: %zu-byte file, %d seeds per line (drop and flip each at P per byte);\n"
+              "whole / failed / damaged but reported done, median seconds a run\n",
               size, seeds);
-  std::printf("%-8s | %-18s | %-18s | %-18s\n", "P", "ours -> gkermit", "gkermit -> ours",
+  std::printf("%-8s | %-24s | %-24s | %-24s\n", "P", "ours -> gkermit", "gkermit -> ours",
               "gkermit -> gkermit");
   for (const char* p : {"0.00001", "0.0001", "0.001"}) {
     int c[3][3] = {};
+    std::vector<double> secs[3];
     for (int seed = 1; seed <= seeds; ++seed) {
       make(dir, size, static_cast<unsigned>(seed));
       const std::string want = slurp(dir + "/src.bin");
       const std::string opts = std::string("--seed ") + std::to_string(seed) + " --flip " + p + " --drop " + p;
       Span s;
       for (int k = 0; k < 3; ++k) {
+        auto t0 = std::chrono::steady_clock::now();
         bool said = k < 2 ? run_ours(k == 0, dir, 0, opts, s) : run_peers(dir, 0, opts, s);
+        secs[k].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         bool whole = slurp(dir + "/out/src.bin") == want;
         ++c[k][whole ? 0 : said ? 2 : 1];
       }
     }
     std::printf("%-8s |", p);
-    for (auto& k : c) std::printf(" %4d / %4d / %4d |", k[0], k[1], k[2]);
+    for (int k = 0; k < 3; ++k)
+      std::printf(" %3d / %3d / %3d  %5.1f s |", c[k][0], c[k][1], c[k][2], median(secs[k]));
     std::printf("\n");
     std::fflush(stdout);
   }
