@@ -15,6 +15,7 @@
 #include "app/wintitle.h"
 #include "comm/commport.h"
 #include "dial/dialer.h"
+#include "dial/dialmenu.h"
 #include "comm/portlines.h"
 #include "gui/gmouse.h"
 #include "gui/keyboard.h"
@@ -209,6 +210,17 @@ void mainloop::retitle() {
   host::display_set_title(window_title(t));
 }
 
+// The directory may have changed the rate, terminal, duplex, line-feed options
+// and line settings (it programs the port itself); the rest follows them.
+void mainloop::dialinglist() {
+  Dial_Menu(&COMM, &CurStat);
+  mouse.hide();
+  Load_Ttable(CurStat.Term, CurStat.SystPath);
+  MainWind.settermem(CurStat.Term);
+  reloadstatus();
+  mouse.show();
+}
+
 void mainloop::hangup() {
   COMM << "+++";
   delay(2000);
@@ -268,6 +280,9 @@ void mainloop::command(int cmd) {
     case CMD_DIAL_MANUAL:
       Dial_Manual(&COMM);
       break;
+    case CMD_DIAL_LIST:
+      dialinglist();
+      break;
     case CMD_HANGUP:
       hangup();
       break;
@@ -308,7 +323,7 @@ void mainloop::command(int cmd) {
       loadconfig();
       break;
     // The dialogs, transfers, dialer and viewer join here as they are built:
-    // send, receive, dialing list, scroll-back view
+    // send, receive, scroll-back view
     // and setup, port, baud, misc parameters, terminal, directories, key mapping.
     default:
       break;

@@ -48,6 +48,7 @@ class mainloop {
   // Bytes typed or pasted, for the line (and the window in half duplex).
   void sendtext(const std::string& s);
   void hangup();
+  void dialinglist();
   void shell();
   void saveconfig();
   void loadconfig();
