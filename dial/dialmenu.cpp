@@ -9,6 +9,7 @@
 
 #include "comm/commport.h"
 #include "dial/dialer.h"
+#include "dial/pledit.h"
 #include "gui/button.h"
 #include "gui/gmouse.h"
 #include "gui/instrn.h"
@@ -331,7 +332,23 @@ void directory::dial() {
 }
 
 void directory::edit() {
-  // The entry editor joins here.
+  for (int i = 0; Names[i]; ++i) {
+    if (!marked(i) || !PLedit(List[i])) continue;
+    delete Names[i];
+    Names[i] = make_name(i);
+    if (!Names[i]) {
+      notice("Not enough memory to create list!");
+      Closing = true;
+      return;
+    }
+    mouse.hide();
+    Names[i]->show();
+    gsettings keep;
+    setfillstyle(SOLID_FILL, 7);
+    bar(286, 43 + 14 * i, 604, 51 + 14 * i);
+    values(i);
+    mouse.show();
+  }
 }
 
 void directory::remove() {

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kPort = 4;
 constexpr int kAltD = 288, kAltT = 276, kAltA = 286, kAltL = 294, kAltS = 287, kAltG = 290;
-constexpr int kDown = 336, kEsc = 27;
+constexpr int kDown = 336, kEsc = 27, kTab = 9, kEnd = 335;
 
 std::string g_answer;  // the name the file question gives
 int answer_with(char* name, const char*) {
@@ -294,6 +294,21 @@ TEST_F(Directory, AnotherKeyEndsOnlyTheAttemptAndTheNextEntryIsDialed) {
   auto l = read_list();
   EXPECT_EQ(l[0].NumCalls, 0);
   EXPECT_EQ(l[1].NumCalls, 1);
+}
+
+TEST_F(Directory, EditChangesEachMarkedEntryThatEndsWithDone) {
+  write_list({entry("A", "1"), entry("B", "2"), entry("C", "3", "2400", "ANSI", "N81", 4)});
+  constexpr int kAltE = 274;
+  // A and C are marked; A's editor ends with Done after a new number, C's
+  // with Escape.
+  keys({' ', kDown, kDown, ' ', kAltE, kTab, kEnd, '7', kTab, kTab, kTab, kTab, kTab, kTab,
+        kTab, kTab, 13, 'x', kEsc, kEsc});
+  run();
+  auto l = read_list();
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_STREQ(l[0].Number, "17");
+  EXPECT_STREQ(l[2].Number, "3");
+  EXPECT_EQ(l[2].NumCalls, 4);
 }
 
 TEST_F(Directory, DialWithNothingMarkedDoesNothing) {
