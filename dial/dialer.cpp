@@ -130,11 +130,30 @@ int Try_Dial(commport* COMM, const char* Number, const char* Name) {
   mouse.show();
   g_outcome = outcome;
 
+  if (outcome == 0) {
+    // What the far end sends at once (a board's banner) is the user's: only
+    // the rest of the CONNECT line goes, the pause is spent waiting for it.
+    uint32_t until = millis() + 500;
+    for (char c = 0; c != '\n';) {
+      if (!COMM->bufferempty()) {
+        *COMM >> c;
+        continue;
+      }
+      uint64_t seen = host::activity();
+      int32_t left = static_cast<int32_t>(until - millis());
+      if (left <= 0) break;
+      host::wait_activity(seen, left);
+    }
+    int32_t left = static_cast<int32_t>(until - millis());
+    if (left > 0) delay(static_cast<unsigned>(left));
+    win.hide();
+    mouse.newpointer(1);
+    return 1;
+  }
   delay(500);
   win.hide();
   mouse.newpointer(1);
   COMM->flush();
-  if (outcome == 0) return 1;
 
   mouse.hide();
   win.show();

@@ -2,12 +2,16 @@
 // exit statuses, its greeting on the configured port, and a scripted run.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/defaults.h"
@@ -571,4 +576,67 @@ TEST(Program, ScreenShotByAltC) {
       EXPECT_EQ(img.substr((line - k) * 82, 7), "row " + std::to_string(90 - int(k)) + " ") << k;
     EXPECT_EQ(img.substr(55 * 82, 80), std::string(80, ' '));
   }
+
+// The dialing directory through the program, on the built-in modem: an
+// entry is added, given a number (a TCP server of the test's own) and dialed;
+// the board's banner appears in the terminal window; Alt+H hangs up.
+TEST(Program, DirectoryDialsATcpBoardOnTheBuiltInModemAndAltHHangsUp) {
+  int lfd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(lfd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(lfd, 1), 0);
+  socklen_t len = sizeof a;
+  getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
+  const std::string number = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  std::atomic<bool> hung_up{false};
+  std::thread board([&] {
+    pollfd p{lfd, POLLIN, 0};
+    if (::poll(&p, 1, 60000) <= 0) return;
+    int c = ::accept(lfd, nullptr, nullptr);
+    const char banner[] = "Welcome to the Test Board\r\n";
+    if (::write(c, banner, sizeof banner - 1) < 0) return;
+    char buf[256];
+    while (::read(c, buf, sizeof buf) > 0) {
+    }
+    hung_up = true;
+    ::close(c);
+  });
+
+  Dir dir;
+  std::string tabs;
+  for (int i = 0; i < 8; ++i) tabs += "key Tab\n";
+  dir.write("run.vs",
+            "type AT\\r\n"
+            "waitfor OK 10000\n"
+            "key Alt+A\n"            // the directory
+            "key Alt+A\n"            // a new entry, "Empty"
+            "key Space\n"            // marked
+            "key Alt+E\n"            // its editor: the number field, the number, Done
+            "key Tab\n"
+            "type " + number + "\n" + tabs +
+            "key Enter\n"
+            "key Space\n"
+            "key Alt+D\n"
+            "waitfor \"Welcome to the Test Board\" 30000\n"
+            "screenshot connected.png\n"
+            "key Alt+H\n"
+            "wait 4500\n"
+            "type ATI\\r\n"
+            "waitfor \"VyxTerm built-in modem\" 10000\n"
+            "exit 0\n");
+  Outcome r = run_vyxterm(dir, {"--headless", "--com1=modem:", "--script=run.vs"}, 90000);
+  board.join();
+  ::close(lfd);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(hung_up.load());
+  EXPECT_TRUE(fs::exists(dir.file("connected.png")));
+  // The call was counted in the list the window wrote when it closed.
+  std::string list = dir.read("Phone.lst");
+  ASSERT_EQ(list.size(), 2175u);
+  EXPECT_EQ(list.substr(0, 6), std::string("Empty\0", 6));
+  EXPECT_EQ(list.substr(30, number.size()), number);
+  EXPECT_EQ(list[81], 1);  // NumCalls
 }

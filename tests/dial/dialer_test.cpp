@@ -108,6 +108,12 @@ TEST_F(Dialer, NoAnswerRunsToTheFortySecondLimit) {
   EXPECT_NE(sim.received().find("ath0\n\r"), std::string::npos);
 }
 
+TEST_F(Dialer, WhatFollowsTheConnectLineIsKeptForTheTerminal) {
+  sim.script({{{"\r\nCONNECT 2400\r\nWelcome to the board\r\n"}}});
+  EXPECT_EQ(Try_Dial(port.get(), "5551234", "Banner"), 1);
+  EXPECT_EQ(read_text(*port, 22), "Welcome to the board\r\n");
+}
+
 TEST_F(Dialer, AnyKeyEndsTheAttemptAndStaysForTheCaller) {
   sim.script({{}});
   sim.on_dial([](int) { host::push_key('x'); });
