@@ -11,8 +11,8 @@
 #include "dial/dialer.h"
 #include "dial/pledit.h"
 #include "gui/button.h"
+#include "gui/filedlg.h"
 #include "gui/gmouse.h"
-#include "gui/instrn.h"
 #include "gui/keyboard.h"
 #include "gui/panel.h"
 #include "host/clock.h"
@@ -31,7 +31,8 @@ const int kHotKeys[kCommands] = {288, 274, 276, 286, 294, 287, 290, 272};
 
 constexpr int kDown = 336, kUp = 328, kEsc = 27, kTab = 9, kEnter = 13, kSpace = 32;
 
-filequestion g_ask = nullptr;
+int file_dialog(std::string& Filename, const char* Prompt) { return Get_Filename(Filename, Prompt); }
+filequestion g_ask = file_dialog;
 std::string g_notice;
 
 int entry_y(int i) { return 42 + 14 * i; }
@@ -40,28 +41,6 @@ void text(int x, int y, int horiz, const char* s) {
   setcolor(15);
   settextjustify(horiz, CENTER_TEXT);
   outtextxy(x, y, s);
-}
-
-// A plain name field, for a program without the file dialog.
-int plain_question(char* Filename, const char* Prompt) {
-  const int cx = getmaxx() / 2, cy = getmaxy() / 2;
-  gsettings keep(true);
-  panel q(cx - 154, cy - 30, 308, 50, 2, 1, 7, 1);
-  instrn field(cx - 150, cy, 300, 15, 1, 7, 0);
-  mouse.hide();
-  q.show();
-  text(cx, cy - 22, CENTER_TEXT, Prompt);
-  field.preset(Filename);
-  field.show();
-  mouse.show();
-  int key;
-  do {
-    field.getinput(0);
-    key = field.lastkey();
-  } while (key != kEnter && key != kEsc);
-  std::snprintf(Filename, 81, "%s", field.buffer());
-  q.hide();
-  return key == kEnter ? 1 : 0;
 }
 
 class directory {
@@ -93,7 +72,7 @@ private:
     return n;
   }
   button* make_name(int i);
-  bool save_to(const char* file);
+  bool save_to(const std::string& file);
 
   void dial();
   void edit();
@@ -108,8 +87,8 @@ private:
   button* Commands[kCommands] = {};
   button* Names[kListEntries + 1] = {};
   List_Entry List[kListEntries];
-  char CurFile[81] = "Phone.lst";
-  char FileName[81] = {};
+  std::string CurFile = kPhoneFile;
+  std::string FileName;
   int EFocus = 0, CFocus = 0, View = 0;
   bool Closing = false;
 };
@@ -197,7 +176,7 @@ bool directory::open() {
   mouse.show();
 
   PLload(List, kPhoneFile);
-  std::snprintf(CurFile, sizeof CurFile, "%s", kPhoneFile);
+  CurFile = kPhoneFile;
   if (!buildbuttons()) return false;
   mouse.hide();
   for (int i = 0; Names[i]; ++i) {
@@ -293,10 +272,10 @@ void directory::focus_command(int to, bool press) {
   mouse.show();
 }
 
-bool directory::save_to(const char* file) {
+bool directory::save_to(const std::string& file) {
   std::string why;
   if (PLsave(List, file, why)) return true;
-  notice(std::string("Cannot save ") + file + ": " + why);
+  notice("Cannot save " + file + ": " + why);
   return false;
 }
 
@@ -392,15 +371,15 @@ void directory::add() {
 }
 
 void directory::load() {
-  std::snprintf(FileName, sizeof FileName, "%s", kPhoneFile);
-  if (!(g_ask ? g_ask : plain_question)(FileName, "Load which file?") || !FileName[0]) return;
+  FileName = kPhoneFile;
+  if (!g_ask(FileName, "Load which file?") || FileName.empty()) return;
   List_Entry scratch[kListEntries];
-  if (PLload(scratch, FileName) != 1) {
-    notice(std::string("Not a phone list: ") + FileName);
+  if (PLload(scratch, FileName.c_str()) != 1) {
+    notice("Not a phone list: " + FileName);
     return;
   }
   std::memcpy(List, scratch, sizeof List);
-  std::snprintf(CurFile, sizeof CurFile, "%s", FileName);
+  CurFile = FileName;
   dropbuttons();
   if (!buildbuttons()) {
     Closing = true;  // the window closes without saving
@@ -411,10 +390,10 @@ void directory::load() {
 }
 
 void directory::save() {
-  std::snprintf(FileName, sizeof FileName, "%s", kPhoneFile);
-  if (!(g_ask ? g_ask : plain_question)(FileName, "Save to what file?") || !FileName[0]) return;
+  FileName = kPhoneFile;
+  if (!g_ask(FileName, "Save to what file?") || FileName.empty()) return;
   // A file that cannot be written does not become the one the list goes to.
-  if (save_to(FileName)) std::snprintf(CurFile, sizeof CurFile, "%s", FileName);
+  if (save_to(FileName)) CurFile = FileName;
 }
 
 void directory::run() {
@@ -497,7 +476,7 @@ void directory::run() {
 
 }  // namespace
 
-void set_dial_file_question(filequestion ask) { g_ask = ask; }
+void set_dial_file_question(filequestion ask) { g_ask = ask ? ask : file_dialog; }
 
 const std::string& dial_notice() { return g_notice; }
 

@@ -17,9 +17,9 @@ class commport;
 void Dial_Menu(commport* COMM, DEFAULTS* CurStat);
 
 // How the window asks for a file name (Load, Save): 1 for Done with the name
-// in `Filename` (at least 81 bytes), 0 otherwise.  The program sets the file
-// dialog; without one a plain name field is asked.
-using filequestion = int (*)(char* Filename, const char* Prompt);
+// in `Filename`, 0 otherwise.  The file dialog (Get_Filename) unless a test
+// answers instead; null puts the dialog back.
+using filequestion = int (*)(std::string& Filename, const char* Prompt);
 void set_dial_file_question(filequestion ask);
 
 // The last one-line message the window showed ("Cannot save ...: reason").

@@ -85,3 +85,11 @@ vyx_add_test(xfer_rates_test
   TIMEOUT 300)
 target_compile_definitions(xfer_rates_test PRIVATE ${_xfer_defs})
 add_dependencies(xfer_rates_test linesim xfer_peerdelay)
+
+vyx_add_test(xfer_modem_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/modem_xfer_test.cpp
+  LIBS vyx_xfer
+  LABELS interop
+  TIMEOUT 120)
+target_compile_definitions(xfer_modem_test PRIVATE ${_xfer_defs})
+add_dependencies(xfer_modem_test linesim xfer_peerdelay)

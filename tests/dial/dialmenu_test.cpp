@@ -31,8 +31,8 @@ constexpr int kAltD = 288, kAltT = 276, kAltA = 286, kAltL = 294, kAltS = 287, k
 constexpr int kDown = 336, kEsc = 27, kTab = 9, kEnd = 335;
 
 std::string g_answer;  // the name the file question gives
-int answer_with(char* name, const char*) {
-  std::snprintf(name, 81, "%s", g_answer.c_str());
+int answer_with(std::string& name, const char*) {
+  name = g_answer;
   return 1;
 }
 
@@ -155,7 +155,7 @@ int red_in_row(int i) {
     for (int x = 34; x < 274; ++x) n += gfx::pixels()[y * 640 + x] == 12;
   return n;
 }
-int look_and_quit(char*, const char*) {
+int look_and_quit(std::string&, const char*) {
   g_red.push_back(red_in_row(0));
   g_red.push_back(red_in_row(1));
   return 0;
@@ -183,6 +183,22 @@ TEST_F(Directory, SaveWritesTheListAndMakesItTheCurrentFile) {
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_STREQ(saved[1].Name, "Empty");
   EXPECT_EQ(read_list("Phone.lst").size(), 1u);  // closing wrote other.lst again
+}
+
+TEST_F(Directory, SaveAsksWithTheFileDialog) {
+  write_list({entry("A", "1")});
+  set_dial_file_question(nullptr);
+  // The dialog's own loop takes the first key before its field edits.
+  std::vector<int> k = {kAltS, 'x', kEnd};
+  for (int i = 0; i < 100; ++i) k.push_back(8);  // the name shown rubbed out
+  for (char c : std::string("copy.lst")) k.push_back(c);
+  k.push_back(13);
+  k.push_back(kEsc);
+  for (int c : k) host::push_key(c);
+  run();
+  auto l = read_list("copy.lst");
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_STREQ(l[0].Name, "A");
 }
 
 TEST_F(Directory, SaveThatFailsIsReportedInOneLine) {
