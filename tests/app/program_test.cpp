@@ -576,6 +576,7 @@ TEST(Program, ScreenShotByAltC) {
       EXPECT_EQ(img.substr((line - k) * 82, 7), "row " + std::to_string(90 - int(k)) + " ") << k;
     EXPECT_EQ(img.substr(55 * 82, 80), std::string(80, ' '));
   }
+}
 
 // The dialing directory through the program, on the built-in modem: an
 // entry is added, given a number (a TCP server of the test's own) and dialed;
