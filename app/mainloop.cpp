@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "app/confexit.h"
@@ -27,6 +28,7 @@
 #include "host/input.h"
 #include "host/keytrans.h"
 #include "host/events.h"
+#include "term/notice.h"
 #include "term/textplane.h"
 
 ZmodemReceiver zmodem_receiver = nullptr;
@@ -121,8 +123,17 @@ bool mainloop::pass() {
     } while (++n < kRunMax && !COMM.bufferempty());
     flushrun();
     busy = true;
+  } else {
+    checkline();
   }
   return busy;
+}
+
+void mainloop::checkline() {
+  if (DownTold || !COMM.linedown()) return;
+  flushrun();
+  notice(MainWind, COMM.downtext());
+  DownTold = true;
 }
 
 void mainloop::sendmacro(int code) {
@@ -143,6 +154,17 @@ void mainloop::sendmacro(int code) {
 }
 
 void mainloop::sendtext(const std::string& s) {
+  if (!COMM.Active || COMM.linedown()) {
+    // Nothing can go out: say so once rather than drop keys without a word.
+    if (!KeysTold) {
+      checkline();
+      notice(MainWind, "COM" + std::to_string(int(COMM.COMM_Port)) +
+                           (COMM.Active ? " is closed" : " is not open") +
+                           ": typed keys are not sent (Setup, Port opens it again)");
+      KeysTold = true;
+    }
+    return;
+  }
   COMM << s;
   if (CurStat.Duplex == 1) MainWind.write(s.data(), s.size());
 }
@@ -188,7 +210,7 @@ void mainloop::reloadstatus() {
   retitle();
   if (!StatPnl) return;
   StatPnl->setparms(CurStat.Parity, CurStat.DataB, CurStat.StopB);
-  StatPnl->setbaud(static_cast<unsigned>(CurStat.Baud));
+  StatPnl->setbaud(CurStat.Baud);
   StatPnl->setterm(CurStat.Term);
   StatPnl->setduplx(CurStat.Duplex);
   StatPnl->setlfi(CurStat.ILft);
@@ -231,10 +253,50 @@ void mainloop::hangup() {
   COMM.flush();
 }
 
-void mainloop::saveconfig() { write_defaults(kConfigFile, CurStat); }
+namespace {
+
+// The settings file as the user would find it: with the directory it is in.
+std::string config_path() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::current_path(ec);
+  return ec ? std::string(kConfigFile) : (dir / kConfigFile).string();
+}
+
+}  // namespace
+
+void mainloop::saveconfig() {
+  std::string why;
+  if (!write_defaults(kConfigFile, CurStat, &why))
+    notice(MainWind, "Save Config: cannot write " + config_path() + ": " + why);
+}
 
 void mainloop::loadconfig() {
-  if (read_defaults(kConfigFile, TmpStat)) CurStat = TmpStat;
+  if (!read_defaults(kConfigFile, TmpStat)) {
+    notice(MainWind, "Load Config: no whole settings file " + config_path() +
+                         "; the settings are unchanged");
+    reloadstatus();
+    return;
+  }
+  std::string fixed = check_defaults(TmpStat);
+  if (!fixed.empty())
+    notice(MainWind, "Load Config: " + fixed + " out of range; the defaults are used");
+  const bool newport = TmpStat.Port != CurStat.Port;
+  CurStat = TmpStat;
+  applysettings(newport);
+}
+
+void mainloop::applysettings(bool reopen) {
+  if (reopen) {
+    COMM.close();
+    COMM.init(CurStat.Port, CurStat.Baud, CurStat.Parity, CurStat.DataB, CurStat.StopB);
+    DownTold = KeysTold = false;
+    if (!COMM.lasterror().empty()) notice(MainWind, COMM.lasterror());
+  } else {
+    COMM.chgbaud(CurStat.Baud);
+    COMM.chgsettings(CurStat.Parity, CurStat.DataB, CurStat.StopB);
+  }
+  MainWind.settermem(CurStat.Term);
+  Load_Ttable(CurStat.Term, CurStat.SystPath);
   reloadstatus();
 }
 

@@ -52,6 +52,12 @@ class mainloop {
   void shell();
   void saveconfig();
   void loadconfig();
+  // Puts the settings of CurStat in force: the port opened again (`reopen`)
+  // or set to the rate and word format, the emulation and its key table,
+  // and the status bar.
+  void applysettings(bool reopen);
+  // Tells once, in the window, that the line has ended under the program.
+  void checkline();
 
   int Exit = 0;
 
@@ -68,6 +74,8 @@ class mainloop {
   char Rzstr[6] = {};
   int Rzsc = 0;
   int Status = 0;
+  bool DownTold = false;   // the end of the line was told
+  bool KeysTold = false;   // ... and that typed keys are not sent
 
   paster Paste;       // a paste on its way out
   bool WatchLine = false;   // the title follows the line's own state

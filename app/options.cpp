@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "comm/rates.h"
 
 namespace {
 
@@ -33,6 +36,17 @@ Options parse_options(int argc, const char* const* argv) {
           o.error = std::string("bad page count in ") + a;
         else
           o.ems_pages = static_cast<int>(n);
+      } else if (starts_with(a, "--rate=")) {
+        const char* v = a + std::strlen("--rate=");
+        char* end = nullptr;
+        errno = 0;
+        long n = std::strtol(v, &end, 10);
+        if (*v == '\0' || *end != '\0' || errno != 0 || rate_of(n) != n) {
+          o.error = std::string("unsupported rate in ") + a + "; the rates are";
+          for (long r : kRates) o.error += " " + std::to_string(r);
+        } else {
+          o.rate = n;
+        }
       } else if (starts_with(a, "--com") && a[5] >= '1' && a[5] <= '4' && a[6] == '=') {
         o.com[a[5] - '1'] = a + 7;
         if (o.com[a[5] - '1'].empty()) o.error = std::string("empty line in ") + a;
@@ -89,6 +103,7 @@ std::string help_text(const char* argv0) {
          "                   that dials TCP hosts: ATDT host:port)\n"
          "  --modem-aliases=FILE\n"
          "                   numbers for the built-in modem: lines NUMBER HOST[:PORT]\n"
+         "  --rate=N         the line rate for this run (300 to 921600)\n"
          "  --headless       run without a window\n"
          "  --script=FILE    drive the program from a script file\n"
          "  --ems-pages=N    size of the expanded-memory store in 16 KB pages\n"

@@ -12,6 +12,7 @@ struct Options {
   bool version = false;
   bool headless = false;
   int ems_pages = -1;      // -1: the default store size
+  long rate = 0;           // --rate=N for this run, else 0
   std::string com[4];      // lines of COM1..COM4; empty: the default
   std::string script;
   std::string modem_aliases;  // the built-in modem's alias file; empty: none

@@ -23,9 +23,11 @@
 #include "host/clock.h"
 #include "host/ctrlbrk.h"
 #include "host/display.h"
+#include "host/endsignals.h"
 #include "host/graphics.h"
 #include "host/script.h"
 #include "host/ptyline.h"
+#include "term/notice.h"
 #include "term/textplane.h"
 #include "xfer/zrecv.h"
 
@@ -93,10 +95,14 @@ int vyxterm_main(int argc, char** argv) {
   }
 
   if (!read_defaults(kConfigFile, CurStat)) CurStat = NulStat;
+  // A value out of its range takes its default, and the user is told.
+  const std::string out_of_range = check_defaults(CurStat);
   if (opt.port != 0) CurStat.Port = opt.port;
+  if (opt.rate != 0) CurStat.Baud = static_cast<int>(opt.rate);
 
   ctrlbrk(hndlbrk);
   setcbrk(0);
+  host::catch_end_signals();
 
   host::DisplayOptions dopts;
   dopts.headless = opt.headless;
@@ -137,10 +143,13 @@ int vyxterm_main(int argc, char** argv) {
     if (said.empty() && port_line(com) == "pty")
       said = "COM" + std::to_string(com) + " is " + COMM.linename();
     if (!said.empty()) MainWind << said.c_str() << "\r\n";
+    if (!out_of_range.empty())
+      notice(MainWind, std::string(kConfigFile) + ": " + out_of_range +
+                           " out of range; the defaults are used");
   }
 
   StatPnl.setparms(CurStat.Parity, CurStat.DataB, CurStat.StopB);
-  StatPnl.setbaud(static_cast<unsigned>(CurStat.Baud));
+  StatPnl.setbaud(CurStat.Baud);
   StatPnl.setterm(CurStat.Term);
   MainWind.settermem(CurStat.Term);
   StatPnl.setduplx(CurStat.Duplex);

@@ -100,6 +100,9 @@ public:
 
   // Divisor of a rate (115200 / rate), 48 for a rate not in the table.
   static unsigned divisor(int Baud);
+  // The rate the line runs at for a rate setting: one of comm/rates.h (the
+  // rate or its 16-bit pattern), 2400 for anything else.
+  static long rateof(int Baud);
   // Line-control byte of a word length, stop bits and parity code.
   static unsigned char linecontrol(int Parity, int DATA, int STOP);
 
@@ -173,6 +176,12 @@ public:
   const std::string& lasterror() const { return LastError; }
   // The name of the line's far end when it has one ("/dev/pts/7").
   std::string linename() const;
+  // 1 when the port is open but its line has ended under it: the program
+  // on an exec: line ended, a TCP peer closed, a device went away.
+  int linedown() const;
+  // What ended it, for the user ("COM1 exec:cat: the program on the line
+  // has ended"); the port and its line when it is not down.
+  std::string downtext() const;
 
 private:
   void send(char c);
@@ -193,7 +202,9 @@ private:
   void report(const std::string& text);
 
   std::string LastError;
+  std::string Where;            // "COM1 exec:cat": the port and its line
   unsigned Divisor = 48;
+  long Rate = 2400;             // the rate the line is set to
   bool BreakOn = false;
   int LastModem = 0;            // modem lines at the last modstatus()
   bool PendingOut = false;      // << collected bytes since the last flushout

@@ -5,6 +5,7 @@
 
 #include "comm/commreader.h"
 #include "comm/portlines.h"
+#include "comm/rates.h"
 
 using commdetail::char_format;
 using commdetail::deadline_of;
@@ -27,6 +28,11 @@ unsigned commport::divisor(int Baud) {
   for (const rateentry& r : RateTable)
     if (static_cast<int16_t>(r.Baud) == b) return (unsigned(r.DivHigh) << 8) | r.DivLow;
   return 48;
+}
+
+long commport::rateof(int Baud) {
+  long r = rate_of(Baud);
+  return r ? r : 2400;
 }
 
 unsigned char commport::linecontrol(int Parity, int DATA, int STOP) {
@@ -68,6 +74,7 @@ void commport::initcustom(int Port, int Baud, int Parity, int DATA, int STOP, un
   TimeOutInt = 10;
   COMM_PortSettings = static_cast<char>(linecontrol(Parity, DATA, STOP));
   Divisor = divisor(Baud);
+  Rate = rateof(Baud);
   BreakOn = false;
   LastError.clear();
 
@@ -78,9 +85,10 @@ void commport::initcustom(int Port, int Baud, int Parity, int DATA, int STOP, un
   if (n == 0) n = (Port >= 1 && Port <= 4) ? Port : 1;
   std::string where = port_line(n);
   std::string com = "COM" + std::to_string(n);
+  Where = com + " " + where;
 
   host::line_settings s;
-  s.rate = 115200L / static_cast<long>(Divisor);
+  s.rate = Rate;
   unsigned lcr = static_cast<unsigned char>(COMM_PortSettings);
   s.databits = static_cast<int>(lcr & 3) + 5;
   s.stopbits = (lcr & 4) ? 2 : 1;
@@ -120,8 +128,8 @@ void commport::close() {
     long deadline = deadline_of(TimeOutInt);
     if (h->pending() && !h->broken.load()) writeall(deadline, true);
     long q = h->ln->output_queued();
-    if (q > 0 && Divisor > 0) {
-      long ms = q * 10L * static_cast<long>(Divisor) / 115 + 10;
+    if (q > 0) {
+      long ms = q * 10000L / Rate + 10;
       long left = deadline - now_ms();
       if (ms > left) ms = left;
       if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -143,7 +151,7 @@ void commport::applysettings() {
   handler* h = CommInterruptHandler;
   if (!h) return;
   host::line_settings s;
-  s.rate = 115200L / static_cast<long>(Divisor ? Divisor : 48);
+  s.rate = Rate;
   unsigned lcr = static_cast<unsigned char>(COMM_PortSettings);
   s.databits = static_cast<int>(lcr & 3) + 5;
   s.stopbits = (lcr & 4) ? 2 : 1;
@@ -162,6 +170,7 @@ void commport::chgsettings(int Parity, int Data, int Stop) {
 
 void commport::chgbaud(int Baud) {
   Divisor = divisor(Baud);
+  Rate = rateof(Baud);
   applysettings();
 }
 
@@ -238,5 +247,14 @@ void commport::settmot(int S) { TimeOutInt = S; }
 
 std::string commport::linename() const {
   return CommInterruptHandler ? CommInterruptHandler->ln->name() : std::string();
+}
+
+int commport::linedown() const {
+  const handler* h = CommInterruptHandler;
+  return h && (h->ln->down() || h->broken.load()) ? 1 : 0;
+}
+
+std::string commport::downtext() const {
+  return linedown() ? Where + ": " + CommInterruptHandler->ln->ended() : Where;
 }
 

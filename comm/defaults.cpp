@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "comm/rates.h"
 #include "host/wholefile.h"
 
 namespace {
@@ -39,6 +40,7 @@ DEFAULTS decode_defaults(const DefaultsImage& img) {
   for (int i = 0; i < 9; ++i) *fields[i] = get16(img.data() + 120 + 2 * i);
   // The rate is a bit pattern, not a signed number: 38400 is stored as 0x9600.
   d.Baud = static_cast<uint16_t>(d.Baud);
+  if (long r = rate_of(d.Baud)) d.Baud = static_cast<int>(r);
   return d;
 }
 
@@ -52,11 +54,42 @@ bool read_defaults(const std::string& path, DEFAULTS& d) {
   return true;
 }
 
-// Written whole: a failed write leaves the old file as it was.
-bool write_defaults(const std::string& path, const DEFAULTS& d) {
+bool write_defaults(const std::string& path, const DEFAULTS& d, std::string* why) {
   DefaultsImage img = encode_defaults(d);
-  std::string why;
-  return host::write_whole(path, img.data(), img.size(), &why);
+  return host::write_whole(path, img.data(), img.size(), why);
+}
+
+std::string check_defaults(DEFAULTS& d) {
+  const DEFAULTS def = builtin_defaults();
+  std::string changed;
+  auto fix = [&changed](bool ok, const char* name, auto& field, const auto& value) {
+    if (ok) return;
+    field = value;
+    if (!changed.empty()) changed += ", ";
+    changed += name;
+  };
+  auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+  auto path_ok = [](const char (&f)[kPathSize]) { return strnlen(f, kPathSize) < kPathSize; };
+  char empty[kPathSize] = {};
+  auto fixpath = [&](const char* name, char (&f)[kPathSize]) {
+    if (path_ok(f)) return;
+    std::memcpy(f, empty, kPathSize);
+    if (!changed.empty()) changed += ", ";
+    changed += name;
+  };
+  fixpath("SystPath", d.SystPath);
+  fixpath("ULPath", d.ULPath);
+  fixpath("DLPath", d.DLPath);
+  fix(in(d.Port, 1, 4), "Port", d.Port, def.Port);
+  fix(rate_of(d.Baud) == d.Baud, "Baud", d.Baud, def.Baud);
+  fix(in(d.Term, 1, 3), "Term", d.Term, def.Term);
+  fix(in(d.Parity, 0, 4), "Parity", d.Parity, def.Parity);
+  fix(in(d.DataB, 7, 8), "DataB", d.DataB, def.DataB);
+  fix(in(d.StopB, 1, 2), "StopB", d.StopB, def.StopB);
+  fix(in(d.Duplex, 0, 1), "Duplex", d.Duplex, def.Duplex);
+  fix(in(d.ILft, 0, 1), "ILft", d.ILft, def.ILft);
+  fix(in(d.OLft, 0, 1), "OLft", d.OLft, def.OLft);
+  return changed;
 }
 
 std::string path_field(const char (&field)[kPathSize]) {

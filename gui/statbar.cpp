@@ -20,8 +20,8 @@ void statbar::show() {
   textsettingstype ts;
   gettextsettings(&ts);
   settextjustify(LEFT_TEXT, CENTER_TEXT);
-  char rate[8];
-  std::snprintf(rate, sizeof rate, "%u", unsigned(Baud));
+  char rate[16];
+  std::snprintf(rate, sizeof rate, "%ld", Baud);
 
   mouse.hide();
   const int y = Y + Height / 2 + 1;

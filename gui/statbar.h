@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "comm/rates.h"
 #include "gui/panel.h"
 
 // The one-line panel at the bottom of the screen showing the line settings
@@ -11,7 +12,8 @@ class statbar : public panel {
   statbar(int x, int y, int w, int h, int d, int c, int k);
   ~statbar() = default;
 
-  void setbaud(unsigned baud) { Baud = uint16_t(baud); }
+  // The rate itself or, as the settings file keeps it, its 16-bit pattern.
+  void setbaud(int baud) { Baud = rate_of(baud) ? rate_of(baud) : baud; }
   void setterm(int term) { Term = term; }
   void setduplx(int duplex) { Duplex = duplex; }
   void setlfi(int lfi) { ALI = lfi; }
@@ -26,9 +28,7 @@ class statbar : public panel {
   void show() override;
 
  private:
-  // The settings record keeps the rate as a 16-bit pattern, so 38400 and
-  // 57600 arrive sign-extended; read unsigned they are the rates again.
-  uint16_t Baud = 2400;
+  long Baud = 2400;
   int Term = 3;
   int Duplex = 0;
   int ALI = 0;

@@ -16,6 +16,7 @@ public:
   ~execline() override;
   void configure(const line_settings& s) override;
   std::string name() const override { return slave_name_; }
+  std::string ended() const override { return "the program on the line has ended"; }
   pid_t pid() const { return pid_; }
 
 private:

@@ -150,6 +150,9 @@ static speed_t speed_of(long rate) {
     case 38400: return B38400;
     case 57600: return B57600;
     case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
     default: return B2400;
   }
 }

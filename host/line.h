@@ -75,6 +75,8 @@ public:
   // The far end's name, where it has one (the pseudo-terminal's path).
   virtual std::string name() const { return {}; }
   bool down() const { return down_.load(); }
+  // What ended the line, in words for the user, once down() is true.
+  virtual std::string ended() const { return "the line has closed"; }
   void mark_down() { down_.store(true); }
 
 protected:

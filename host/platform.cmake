@@ -5,6 +5,7 @@ add_library(vyx_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ctrlbrk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dirlist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/endsignals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filematch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fitscale.cpp

@@ -19,6 +19,7 @@ public:
   long output_queued() override;
   bool drain_output(int timeout_ms) override;
   std::string name() const override { return path_; }
+  std::string ended() const override { return "the device is gone"; }
 
 private:
   serialline() = default;

@@ -13,6 +13,7 @@ public:
   static std::unique_ptr<line> open(const std::string& hostport, std::string& error);
   long write(const void* buf, std::size_t n) override;
   std::string name() const override { return name_; }
+  std::string ended() const override { return "the remote side closed the connection"; }
 
   // Splits HOST:PORT ([v6-address]:PORT); false with `error` set when either
   // part is missing or the port is a number out of range.

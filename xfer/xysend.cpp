@@ -7,6 +7,7 @@
 #include "comm/commport.h"
 #include "gui/keyboard.h"
 #include "host/clock.h"
+#include "host/events.h"
 #include "host/graphics.h"
 #include "xfer/crc.h"
 #include "xfer/filenames.h"
@@ -16,6 +17,7 @@
 namespace xy {
 
 bool esc_pressed() {
+  if (host::exit_requested(nullptr)) return true;  // the program is asked to end
   if (!keyhit()) return false;
   return getkey() == 27;
 }

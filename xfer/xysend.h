@@ -26,7 +26,8 @@ constexpr char NAK = 0x15;
 constexpr char CAN = 0x18;
 constexpr char SUB = 0x1A;
 
-// True when a key was waiting and it was Esc; any other key is dropped.
+// True when a key was waiting and it was Esc (any other key is dropped), or
+// when the program is asked to end.
 bool esc_pressed();
 // Reads and drops every waiting key.
 void drop_keys();

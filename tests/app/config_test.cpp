@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,6 +118,100 @@ TEST(Defaults, PathWithoutNulStopsAtItsField) {
   EXPECT_EQ(path_field(d.SystPath), std::string(40, 'x'));
 }
 
+TEST(Defaults, RatesAreStoredAsTheirSixteenBitPatterns) {
+  struct Case {
+    int rate;
+    uint16_t stored;
+  };
+  const Case cases[] = {{300, 300},       {19200, 19200},    {38400, 0x9600},  {57600, 0xE100},
+                        {115200, 0xC200}, {230400, 0x8400},  {460800, 0x0800}, {921600, 0x1000}};
+  for (const Case& c : cases) {
+    DEFAULTS d = builtin_defaults();
+    d.Baud = c.rate;
+    DefaultsImage img = encode_defaults(d);
+    EXPECT_EQ(img[122] | (img[123] << 8), c.stored) << c.rate;
+    EXPECT_EQ(decode_defaults(img).Baud, c.rate) << c.rate;
+    EXPECT_EQ(check_defaults(d), "") << c.rate;
+  }
+}
+
+TEST(Defaults, EachFieldOutOfRangeTakesItsDefault) {
+  // Every field of the base holds a value in range that is not its default,
+  // so a field put back is seen.
+  DEFAULTS base = builtin_defaults();
+  std::strcpy(base.SystPath, "sys/");
+  base.Port = 3;
+  base.Baud = 115200;
+  base.Term = 2;
+  base.Parity = 4;
+  base.DataB = 7;
+  base.StopB = 2;
+  base.Duplex = base.ILft = base.OLft = 1;
+  const DEFAULTS def = builtin_defaults();
+  struct Case {
+    std::function<void(DEFAULTS&)> set;  // the value out of range
+    std::string named;
+    std::function<void(DEFAULTS&)> back;  // what it is afterwards
+  };
+  const Case cases[] = {
+      {[](DEFAULTS& d) { d.Port = 0; }, "Port", [&](DEFAULTS& d) { d.Port = def.Port; }},
+      {[](DEFAULTS& d) { d.Port = 5; }, "Port", [&](DEFAULTS& d) { d.Port = def.Port; }},
+      {[](DEFAULTS& d) { d.Baud = 25836; }, "Baud", [&](DEFAULTS& d) { d.Baud = def.Baud; }},
+      // not one of the offered rates
+      {[](DEFAULTS& d) { d.Baud = 4800; }, "Baud", [&](DEFAULTS& d) { d.Baud = def.Baud; }},
+      {[](DEFAULTS& d) { d.Term = 0; }, "Term", [&](DEFAULTS& d) { d.Term = def.Term; }},
+      {[](DEFAULTS& d) { d.Parity = 5; }, "Parity", [&](DEFAULTS& d) { d.Parity = def.Parity; }},
+      {[](DEFAULTS& d) { d.DataB = 9; }, "DataB", [&](DEFAULTS& d) { d.DataB = def.DataB; }},
+      {[](DEFAULTS& d) { d.StopB = 3; }, "StopB", [&](DEFAULTS& d) { d.StopB = def.StopB; }},
+      {[](DEFAULTS& d) { d.Duplex = 5; }, "Duplex", [&](DEFAULTS& d) { d.Duplex = def.Duplex; }},
+      {[](DEFAULTS& d) { d.ILft = -1; }, "ILft", [&](DEFAULTS& d) { d.ILft = def.ILft; }},
+      {[](DEFAULTS& d) { d.OLft = 2; }, "OLft", [&](DEFAULTS& d) { d.OLft = def.OLft; }},
+      {[](DEFAULTS& d) { std::memset(d.ULPath, 'u', kPathSize); }, "ULPath",
+       [](DEFAULTS& d) { std::memset(d.ULPath, 0, kPathSize); }},
+      {[](DEFAULTS& d) {
+         d.Baud = 1;
+         d.OLft = 7;
+         d.Term = 9;
+       },
+       "Baud, Term, OLft",
+       [&](DEFAULTS& d) {
+         d.Baud = def.Baud;
+         d.OLft = def.OLft;
+         d.Term = def.Term;
+       }},
+  };
+  for (const Case& c : cases) {
+    DEFAULTS d = base, want = base;
+    c.set(d);
+    c.back(want);
+    EXPECT_EQ(check_defaults(d), c.named);
+    EXPECT_EQ(encode_defaults(d), encode_defaults(want)) << c.named;
+  }
+  // A record of random bytes comes out with every field in range.
+  DefaultsImage noise{};
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 73 + 41) ^ 0x5A);
+  DEFAULTS d = decode_defaults(noise);
+  EXPECT_FALSE(check_defaults(d).empty());
+  EXPECT_EQ(check_defaults(d), "");
+}
+
+TEST(Defaults, WritingFailsWithAReasonAndLeavesNothingBehind) {
+  TempDir dir;
+  std::string why;
+  EXPECT_FALSE(write_defaults(dir / "missing/VYXTRM.DEF", builtin_defaults(), &why));
+  EXPECT_EQ(why, "no such directory");
+  fs::create_directory(dir / kConfigFile);  // a directory where the file should be
+  EXPECT_FALSE(write_defaults(dir / kConfigFile, builtin_defaults(), &why));
+  EXPECT_EQ(why, "it is a directory");
+  // A file that is there is replaced whole, and nothing else is left.
+  spill(dir / "other.def", std::vector<uint8_t>(3, 7));
+  ASSERT_TRUE(write_defaults(dir / "other.def", builtin_defaults(), &why));
+  EXPECT_EQ(slurp(dir / "other.def").size(), 138u);
+  int entries = 0;
+  for (auto& e : fs::directory_iterator(dir / "")) entries += e.is_regular_file();
+  EXPECT_EQ(entries, 1);
+}
+
 struct ArgCase {
   std::vector<const char*> args;
   bool usage;
@@ -161,9 +256,18 @@ TEST(Options, OurOwnOptions) {
   EXPECT_EQ(o.com[1], "");
   EXPECT_EQ(o.com[3], "tcp:localhost:23");
   EXPECT_EQ(o.script, "run.vs");
+  EXPECT_EQ(o.rate, 0);
   EXPECT_TRUE(o.error.empty());
+  for (long rate : {300L, 57600L, 115200L, 921600L}) {
+    std::string arg = "--rate=" + std::to_string(rate);
+    const char* v[] = {"vyxterm", arg.c_str()};
+    Options r = parse_options(2, v);
+    EXPECT_EQ(r.rate, rate);
+    EXPECT_TRUE(r.error.empty()) << arg;
+  }
   for (const char* bad : {"--ems-pages=", "--ems-pages=-1", "--ems-pages=2x", "--com5=pty",
-                          "--com1=", "--frobnicate"}) {
+                          "--com1=", "--frobnicate", "--rate=12345", "--rate=4800", "--rate=",
+                          "--rate=115200x", "--rate=49664"}) {
     const char* v[] = {"vyxterm", bad};
     EXPECT_FALSE(parse_options(2, v).error.empty()) << bad;
   }

@@ -83,6 +83,16 @@ class Session {
   bool shows(const std::string& text, int limit_ms = 5000) {
     return run_until([&] { return screen_text().find(text) != std::string::npos; }, limit_ms);
   }
+  // The same for a text that may run on over the end of a row.
+  bool shows_wrapped(const std::string& text, int limit_ms = 5000) {
+    return run_until(
+        [&] {
+          std::string all;
+          for (int r = 0; r < wind->getrows(); ++r) all += wind->rowtext(r);
+          return all.find(text) != std::string::npos;
+        },
+        limit_ms);
+  }
   std::string screen_text() const {
     std::string s;
     for (int r = 0; r < wind->getrows(); ++r) s += wind->rowtext(r) + "\n";
@@ -288,6 +298,43 @@ TEST_F(MainLoop, TogglesAndConfigFile) {
     s.cur.Port = 2;
     s.loop->command(CMD_LOAD_CONFIG);
     EXPECT_EQ(s.cur.Port, 2);
+  }
+  fs::current_path(back);
+  fs::remove_all(dir);
+}
+
+TEST_F(MainLoop, ConfigFailuresAreToldAndALoadedConfigIsPutInForce) {
+  char tmpl[] = "/tmp/vyxloopXXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  fs::path back = fs::current_path();
+  fs::current_path(dir);
+  {
+    // The remote side tells the rate of its line after each key.
+    Session s("while head -c 1 >/dev/null; do printf '[%s]' \"$(stty speed)\"; done", 1, true);
+    s.loop->command(CMD_LOAD_CONFIG);
+    EXPECT_TRUE(s.shows_wrapped("Load Config: no whole settings file " + (dir / "VYXTRM.DEF").string() +
+                        "; the settings are unchanged"))
+        << s.screen_text();
+
+    fs::create_directory("VYXTRM.DEF");
+    s.loop->command(CMD_SAVE_CONFIG);
+    EXPECT_TRUE(s.shows_wrapped("Save Config: cannot write " + (dir / "VYXTRM.DEF").string() +
+                        ": it is a directory"))
+        << s.screen_text();
+    fs::remove("VYXTRM.DEF");
+
+    DEFAULTS d = builtin_defaults();
+    d.Baud = 115200;
+    d.Term = 2;
+    d.OLft = 3;  // out of range
+    ASSERT_TRUE(write_defaults("VYXTRM.DEF", d));
+    s.loop->command(CMD_LOAD_CONFIG);
+    EXPECT_TRUE(s.shows("Load Config: OLft out of range; the defaults are used")) << s.screen_text();
+    EXPECT_EQ(s.cur.Baud, 115200);
+    EXPECT_EQ(s.cur.OLft, 0);
+    EXPECT_EQ(s.wind->gettermem(), 2);  // the emulation switched at once
+    host::push_key('x');
+    EXPECT_TRUE(s.shows("[115200]")) << s.screen_text();  // and the line's rate
   }
   fs::current_path(back);
   fs::remove_all(dir);

@@ -19,7 +19,7 @@ struct Shown {
 // What the bar of the main screen shows, read from the places of its texts.
 Shown readbar(statbar& s) {
   const int X = s.getX(), W = s.getW(), y = s.getY() + s.getH() / 2 + 1;
-  return {readtext(X + 18, y, 5, 1), readtext(X + 70, y, 3, 1), readtext(X + 110, y, 6, 1),
+  return {readtext(X + 18, y, 6, 1), readtext(X + 70, y, 3, 1), readtext(X + 110, y, 6, 1),
           readtext(X + W - 139, y, 4, 1), readtext(X + W - 92, y, 3, 1),
           readtext(X + W - 57, y, 3, 1)};
 }
@@ -55,24 +55,24 @@ TEST_P(StatBar, Texts) {
 INSTANTIATE_TEST_SUITE_P(
     StatBarTexts, StatBar,
     ::testing::Values(
-        BarCase{"initial values", [](statbar&) {}, {"2400 ", "N81", "ASCII ", "FULL", "   ", "   "}},
+        BarCase{"initial values", [](statbar&) {}, {"2400  ", "N81", "ASCII ", "FULL", "   ", "   "}},
         BarCase{"no terminal, mark parity",
                 [](statbar& s) {
                   s.setterm(0);
                   s.setparms(3, 8, 1);
                 },
-                {"2400 ", " 81", "      ", "FULL", "   ", "   "}},
+                {"2400  ", " 81", "      ", "FULL", "   ", "   "}},
         BarCase{"space parity, 5 data bits, 2 stop bits",
                 [](statbar& s) { s.setparms(4, 5, 2); },
-                {"2400 ", " 72", "ASCII ", "FULL", "   ", "   "}},
-        BarCase{"N72", [](statbar& s) { s.setparms(0, 5, 2); }, {"2400 ", "N72", "ASCII ", "FULL", "   ", "   "}},
+                {"2400  ", " 72", "ASCII ", "FULL", "   ", "   "}},
+        BarCase{"N72", [](statbar& s) { s.setparms(0, 5, 2); }, {"2400  ", "N72", "ASCII ", "FULL", "   ", "   "}},
         BarCase{"57600 ANSI E71",
                 [](statbar& s) {
                   s.setbaud(57600);
                   s.setterm(1);
                   s.setparms(1, 7, 1);
                 },
-                {"57600", "E71", "ANSI  ", "FULL", "   ", "   "}},
+                {"57600 ", "E71", "ANSI  ", "FULL", "   ", "   "}},
         BarCase{"rates from the 16-bit settings record",
                 [](statbar& s) {
                   int16_t stored = int16_t(0x9600);  // 38400 as the record keeps it
@@ -80,17 +80,23 @@ INSTANTIATE_TEST_SUITE_P(
                   s.setterm(2);
                   s.setparms(2, 8, 2);
                 },
-                {"38400", "O82", "VT-100", "FULL", "   ", "   "}},
+                {"38400 ", "O82", "VT-100", "FULL", "   ", "   "}},
         BarCase{"57600 sign-extended", [](statbar& s) { s.setbaud(unsigned(int(int16_t(0xE100)))); },
-                {"57600", "N81", "ASCII ", "FULL", "   ", "   "}},
-        BarCase{"300 baud", [](statbar& s) { s.setbaud(300); }, {"300  ", "N81", "ASCII ", "FULL", "   ", "   "}},
+                {"57600 ", "N81", "ASCII ", "FULL", "   ", "   "}},
+        BarCase{"115200 from its pattern",
+                [](statbar& s) { s.setbaud(0xC200); }, {"115200", "N81", "ASCII ", "FULL", "   ", "   "}},
+        BarCase{"921600 from its pattern", [](statbar& s) { s.setbaud(0x1000); },
+                {"921600", "N81", "ASCII ", "FULL", "   ", "   "}},
+        BarCase{"460800", [](statbar& s) { s.setbaud(460800); },
+                {"460800", "N81", "ASCII ", "FULL", "   ", "   "}},
+        BarCase{"300 baud", [](statbar& s) { s.setbaud(300); }, {"300   ", "N81", "ASCII ", "FULL", "   ", "   "}},
         BarCase{"half duplex with both line feeds",
                 [](statbar& s) {
                   s.setduplx(5);
                   s.setlfi(1);
                   s.setlfo(1);
                 },
-                {"2400 ", "N81", "ASCII ", "HALF", "ALO", "ALI"}}),
+                {"2400  ", "N81", "ASCII ", "HALF", "ALO", "ALI"}}),
     [](const ::testing::TestParamInfo<BarCase>& i) { return "case" + std::to_string(i.index); });
 
 TEST(StatBarRedraw, TurningAliOffRemovesIt) {
@@ -103,7 +109,7 @@ TEST(StatBarRedraw, TurningAliOffRemovesIt) {
   s.setboard("a board name that is longer than twenty-nine characters");
   s.show();
   EXPECT_EQ(readbar(s).ali, "   ");
-  EXPECT_EQ(readbar(s).rate, "2400 ");
+  EXPECT_EQ(readbar(s).rate, "2400  ");
   // White text on the blue face.
   std::vector<int> inks;
   readtext(s.getX() + 18, s.getY() + s.getH() / 2 + 1, 1, 1, &inks);

@@ -1,0 +1,10 @@
+// SIGTERM and SIGHUP (a system shutting down, the terminal the program was
+// started from going away) end the program through its normal shutdown: they
+// become an exit request (host/events.h) that the main loop and every modal
+// loop see.
+#pragma once
+
+namespace host {
+// Installs the handlers once; a request made by either signal has status 0.
+void catch_end_signals();
+}  // namespace host

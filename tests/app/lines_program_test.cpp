@@ -1,0 +1,144 @@
+// The program and its line as a user meets them: the rate given on the
+// command line, settings out of range, a line that ends under the program,
+// and the signals that end it.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <thread>
+
+#include "bench/idle_child.h"
+#include "comm/defaults.h"
+#include "tests/app/program_support.h"
+
+namespace {
+
+TEST(ProgramLine, RateOnTheCommandLine) {
+  struct Case {
+    std::string arg;
+    int status;
+    std::string err;  // a part of what it says on the error stream
+  };
+  const Case cases[] = {
+      {"--rate=115200", 0, ""},
+      {"--rate=921600", 0, ""},
+      {"--rate=12345", 255, "unsupported rate in --rate=12345; the rates are 300 1200 2400"},
+      {"--rate=49664", 255, "unsupported rate"},  // 115200's stored pattern is no rate
+      {"--rate=", 255, "unsupported rate"},
+  };
+  for (const Case& c : cases) {
+    Dir dir;
+    const std::string rate = c.arg.substr(7);
+    // The line itself says the rate it was set to.
+    dir.write("run.vs", "waitfor \"speed " + rate + "\" 15000\nexit 0\n");
+    Outcome r = run_vyxterm(dir, {"--headless", c.arg, "--script=run.vs",
+                                  "--com1=exec:printf 'speed %s\\r\\n' \"$(stty speed)\"; cat"});
+    EXPECT_EQ(r.status, c.status) << c.arg << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.arg << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("VYXTRM.DEF"))) << c.arg;  // nothing saved
+  }
+}
+
+TEST(ProgramLine, SettingsOutOfRangeTakeTheirDefaultsAndTheUserIsTold) {
+  Dir dir;
+  DEFAULTS d = builtin_defaults();
+  d.Baud = 25836;
+  d.Term = 7;
+  d.Duplex = 2;
+  d.ILft = -1;
+  ASSERT_TRUE(write_defaults(dir.file("VYXTRM.DEF"), d));
+  dir.write("run.vs",
+            "waitfor \"VYXTRM.DEF: Baud, Term, Duplex, ILft out of range; the defaults are "
+            "used\" 15000\n"
+            "waitfor \"speed 2400\" 15000\n"
+            "exit 0\n");
+  Outcome r = run_vyxterm(
+      dir, {"--headless", "--script=run.vs",
+            "--com1=exec:printf 'speed %s\\r\\n' \"$(stty speed)\"; cat"}, 40000);
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A TCP peer on the loopback that sends a greeting and closes.
+struct ClosingPeer {
+  int lfd = -1;
+  int port = 0;
+  std::thread t;
+  ClosingPeer() {
+    lfd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(lfd, 1) != 0 ||
+        getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port = ntohs(a.sin_port);
+    t = std::thread([this] {
+      int c = accept(lfd, nullptr, nullptr);
+      if (c < 0) return;
+      const char hi[] = "hello from the peer\r\n";
+      (void)!write(c, hi, sizeof hi - 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      close(c);
+    });
+  }
+  ~ClosingPeer() {
+    shutdown(lfd, SHUT_RDWR);
+    if (t.joinable()) t.join();
+    close(lfd);
+  }
+};
+
+TEST(ProgramLine, ALineThatEndsIsToldOnceAndTypedKeysAreNotSwallowedSilently) {
+  ClosingPeer peer;
+  ASSERT_NE(peer.port, 0);
+  const std::string tcp = "tcp:127.0.0.1:" + std::to_string(peer.port);
+  struct Case {
+    std::string line, first, told;
+  };
+  const Case cases[] = {
+      {"exec:echo bye", "bye", "COM1 exec:echo bye: the program on the line has ended"},
+      {tcp, "hello from the peer", "COM1 " + tcp + ": the remote side closed the connection"},
+  };
+  for (const Case& c : cases) {
+    Dir dir;
+    dir.write("run.vs", "waitfor \"" + c.first + "\" 15000\n"
+                        "waitfor \"" + c.told + "\" 10000\n"
+                        "type x\n"
+                        "waitfor \"COM1 is closed: typed keys are not sent\" 5000\n"
+                        "exit 0\n");
+    Outcome r = run_vyxterm(dir, {"--headless", "--script=run.vs", "--com1=" + c.line});
+    EXPECT_EQ(r.status, 0) << c.line << "\n" << r.err;
+  }
+}
+
+TEST(ProgramLine, TermAndHangUpEndTheProgramThroughItsShutdown) {
+  std::string bin = VYXTERM_PATH;
+  setenv("VYX_BINARY_DIR", bin.substr(0, bin.rfind("/app/")).c_str(), 1);
+  for (int sig : {SIGTERM, SIGHUP}) {
+    // The line's program reports the greeting, then keeps the "ATZ" of the
+    // shutdown; it stays for that even when the line hangs up.
+    bench::Child c = bench::start_vyxterm(
+        {"--headless", "--com1=exec:trap '' HUP; head -c 5 >/dev/null; echo r >\"$READY\"; "
+                       "head -c 5 > bye.part; mv bye.part bye"},
+        {});
+    ASSERT_TRUE(bench::wait_ready(c, 20000));
+    kill(c.pid, sig);
+    int st = 0;
+    ASSERT_EQ(waitpid(c.pid, &st, 0), c.pid);
+    EXPECT_TRUE(WIFEXITED(st)) << sig;
+    EXPECT_EQ(WEXITSTATUS(st), 0) << sig;
+    for (int i = 0; i < 100 && !fs::exists(c.dir + "/bye"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(c.dir + "/bye");
+    std::string said((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(said, "ATZ\r\n") << sig;
+    c.pid = -1;
+    bench::stop(c);
+  }
+}
+
+}  // namespace
