@@ -119,23 +119,45 @@ TEST(ProgramLine, TermAndHangUpEndTheProgramThroughItsShutdown) {
   std::string bin = VYXTERM_PATH;
   setenv("VYX_BINARY_DIR", bin.substr(0, bin.rfind("/app/")).c_str(), 1);
   for (int sig : {SIGTERM, SIGHUP}) {
-    // The line's program reports the greeting, then keeps the "ATZ" of the
-    // shutdown; it stays for that even when the line hangs up.
+    // The line is a TCP connection to the test: it sees the greeting, and
+    // after the signal the "ATZ" of the shutdown and the close.
+    int lfd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(lfd, 1), 0);
+    ASSERT_EQ(getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len), 0);
     bench::Child c = bench::start_vyxterm(
-        {"--headless", "--com1=exec:trap '' HUP; head -c 5 >/dev/null; echo r >\"$READY\"; "
-                       "head -c 5 > bye.part; mv bye.part bye"},
-        {});
-    ASSERT_TRUE(bench::wait_ready(c, 20000));
+        {"--headless", "--com1=tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port))}, {});
+    pollfd p{lfd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 20000), 1);
+    int conn = accept(lfd, nullptr, nullptr);
+    ASSERT_GE(conn, 0);
+    std::string said;
+    auto read_some = [&](int ms) {
+      pollfd q{conn, POLLIN, 0};
+      if (poll(&q, 1, ms) != 1) return false;
+      char buf[256];
+      ssize_t n = read(conn, buf, sizeof buf);
+      if (n <= 0) return false;
+      said.append(buf, static_cast<size_t>(n));
+      return true;
+    };
+    while (said.size() < 5 && read_some(20000)) {
+    }
+    ASSERT_EQ(said, "ATZ\r\n") << sig;
     kill(c.pid, sig);
+    while (read_some(20000)) {
+    }
+    EXPECT_EQ(said, "ATZ\r\nATZ\r\n") << sig;
     int st = 0;
     ASSERT_EQ(waitpid(c.pid, &st, 0), c.pid);
     EXPECT_TRUE(WIFEXITED(st)) << sig;
     EXPECT_EQ(WEXITSTATUS(st), 0) << sig;
-    for (int i = 0; i < 100 && !fs::exists(c.dir + "/bye"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream in(c.dir + "/bye");
-    std::string said((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(said, "ATZ\r\n") << sig;
+    close(conn);
+    close(lfd);
     c.pid = -1;
     bench::stop(c);
   }
