@@ -23,7 +23,6 @@ target_compile_definitions(app_program_test PRIVATE VYXTERM_PATH="$<TARGET_FILE:
 add_dependencies(app_program_test vyxterm)
 
 vyx_add_test(app_lines_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/lines_program_test.cpp
-             ${PROJECT_SOURCE_DIR}/bench/idle_child.cpp
              LIBS vyx_appcore TIMEOUT 180 LABELS interop)
 target_compile_definitions(app_lines_program_test PRIVATE VYXTERM_PATH="$<TARGET_FILE:vyxterm>")
 add_dependencies(app_lines_program_test vyxterm)

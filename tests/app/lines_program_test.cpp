@@ -6,11 +6,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <termios.h>
 
 #include <cstring>
 #include <thread>
 
-#include "bench/idle_child.h"
 #include "comm/defaults.h"
 #include "tests/app/program_support.h"
 
@@ -116,50 +116,60 @@ TEST(ProgramLine, ALineThatEndsIsToldOnceAndTypedKeysAreNotSwallowedSilently) {
 }
 
 TEST(ProgramLine, TermAndHangUpEndTheProgramThroughItsShutdown) {
-  std::string bin = VYXTERM_PATH;
-  setenv("VYX_BINARY_DIR", bin.substr(0, bin.rfind("/app/")).c_str(), 1);
   for (int sig : {SIGTERM, SIGHUP}) {
-    // The line is a TCP connection to the test: it sees the greeting, and
-    // after the signal the "ATZ" of the shutdown and the close.
-    int lfd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(lfd, 1), 0);
-    ASSERT_EQ(getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    bench::Child c = bench::start_vyxterm(
-        {"--headless", "--com1=tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port))}, {});
-    pollfd p{lfd, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 20000), 1);
-    int conn = accept(lfd, nullptr, nullptr);
-    ASSERT_GE(conn, 0);
+    // The line is a new pseudo-terminal held by the test, which sees the
+    // modem greeting, and after the signal the "ATZ" of the shutdown.
+    Dir dir;
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.path.c_str()) != 0) _exit(126);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(err[1], 2);
+      close(err[0]);
+      execl(VYXTERM_PATH, VYXTERM_PATH, "--headless", "--com1=pty", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(err[1]);
+    // "COM1 is /dev/pts/N" on its error stream names the line.
+    std::string said_err;
+    char ch;
+    while (said_err.find('\n') == std::string::npos && read(err[0], &ch, 1) == 1) said_err += ch;
+    const std::string tag = "COM1 is ";
+    ASSERT_EQ(said_err.rfind(tag, 0), 0u) << said_err;
+    const std::string slave = said_err.substr(tag.size(), said_err.find('\n') - tag.size());
+    int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0) << slave;
+    termios t;
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
     std::string said;
     auto read_some = [&](int ms) {
-      pollfd q{conn, POLLIN, 0};
+      pollfd q{fd, POLLIN, 0};
       if (poll(&q, 1, ms) != 1) return false;
       char buf[256];
-      ssize_t n = read(conn, buf, sizeof buf);
+      ssize_t n = read(fd, buf, sizeof buf);
       if (n <= 0) return false;
       said.append(buf, static_cast<size_t>(n));
       return true;
     };
     while (said.size() < 5 && read_some(20000)) {
     }
-    ASSERT_EQ(said, "ATZ\r\n") << sig;
-    kill(c.pid, sig);
-    while (read_some(20000)) {
+    EXPECT_EQ(said, "ATZ\r\n") << sig;
+    kill(pid, sig);
+    while (said.size() < 10 && read_some(20000)) {
     }
     EXPECT_EQ(said, "ATZ\r\nATZ\r\n") << sig;
     int st = 0;
-    ASSERT_EQ(waitpid(c.pid, &st, 0), c.pid);
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
     EXPECT_TRUE(WIFEXITED(st)) << sig;
     EXPECT_EQ(WEXITSTATUS(st), 0) << sig;
-    close(conn);
-    close(lfd);
-    c.pid = -1;
-    bench::stop(c);
+    close(fd);
+    close(err[0]);
   }
 }
 
