@@ -134,6 +134,16 @@ TEST(ProgramLine, TermAndHangUpEndTheProgramThroughItsShutdown) {
       _exit(127);
     }
     close(err[1]);
+    // Whatever happens below, the program does not outlive the test.
+    struct Reaper {
+      pid_t pid;
+      ~Reaper() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+          kill(pid, SIGKILL);
+          waitpid(pid, nullptr, 0);
+        }
+      }
+    } reaper{pid};
     // "COM1 is /dev/pts/N" on its error stream names the line.
     std::string said_err;
     char ch;
@@ -166,6 +176,7 @@ TEST(ProgramLine, TermAndHangUpEndTheProgramThroughItsShutdown) {
     EXPECT_EQ(said, "ATZ\r\nATZ\r\n") << sig;
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    reaper.pid = -1;
     EXPECT_TRUE(WIFEXITED(st)) << sig;
     EXPECT_EQ(WEXITSTATUS(st), 0) << sig;
     close(fd);
