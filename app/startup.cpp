@@ -208,5 +208,6 @@ int vyxterm_main(int argc, char** argv) {
   }
   host::script_stop();
   host::display_stop();
+  if (const char* sig = host::end_signal()) std::cerr << argv[0] << ": ended by " << sig << std::endl;
   return status;
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <thread>
@@ -14,10 +15,11 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+std::atomic<int> g_signal{0};
 
-extern "C" void on_end_signal(int) {
+extern "C" void on_end_signal(int sig) {
   int saved = errno;
-  char c = 1;
+  char c = static_cast<char>(sig);
   ssize_t r = write(g_pipe[1], &c, 1);
   (void)r;
   errno = saved;
@@ -32,7 +34,11 @@ void watcher() {
     if (r < 0 && errno != EINTR) return;
     if (r > 0) {
       char buf[16];
-      if (read(g_pipe[0], buf, sizeof buf) > 0) host::request_exit(0);
+      if (read(g_pipe[0], buf, sizeof buf) > 0) {
+        int expected = 0;
+        g_signal.compare_exchange_strong(expected, buf[0]);
+        host::request_exit(0);
+      }
     }
   }
 }
@@ -53,6 +59,14 @@ void catch_end_signals() {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
   });
+}
+
+const char* end_signal() {
+  switch (g_signal.load()) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return nullptr;
+  }
 }
 
 }  // namespace host

@@ -118,7 +118,8 @@ TEST(ProgramLine, ALineThatEndsIsToldOnceAndTypedKeysAreNotSwallowedSilently) {
 TEST(ProgramLine, TermAndHangUpEndTheProgramThroughItsShutdown) {
   for (int sig : {SIGTERM, SIGHUP}) {
     // The line is a new pseudo-terminal held by the test, which sees the
-    // modem greeting, and after the signal the "ATZ" of the shutdown.
+    // modem greeting once the main loop runs.  (The "ATZ" of the shutdown
+    // goes out just before the pseudo-terminal hangs up, which may drop it.)
     Dir dir;
     int err[2];
     ASSERT_EQ(pipe(err), 0);
@@ -169,16 +170,18 @@ TEST(ProgramLine, TermAndHangUpEndTheProgramThroughItsShutdown) {
     };
     while (said.size() < 5 && read_some(20000)) {
     }
-    EXPECT_EQ(said, "ATZ\r\n") << sig;
+    EXPECT_EQ(said, "ATZ\r\n") << sig;  // the main loop runs
     kill(pid, sig);
-    while (said.size() < 10 && read_some(20000)) {
-    }
-    EXPECT_EQ(said, "ATZ\r\nATZ\r\n") << sig;
+    // What it says on its error stream once the shutdown is over.
+    while (read(err[0], &ch, 1) == 1) said_err += ch;
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
     reaper.pid = -1;
     EXPECT_TRUE(WIFEXITED(st)) << sig;
     EXPECT_EQ(WEXITSTATUS(st), 0) << sig;
+    EXPECT_NE(said_err.find(std::string(": ended by ") + (sig == SIGTERM ? "SIGTERM" : "SIGHUP")),
+              std::string::npos)
+        << said_err;
     close(fd);
     close(err[0]);
   }
