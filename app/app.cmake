@@ -15,6 +15,7 @@ add_library(vyx_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/paster.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wintitle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dosshell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setupdlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfers.cpp)
 target_link_libraries(vyx_app PUBLIC vyx_appcore vyx_dialogs vyx_dial vyx_xfer vyx_logo vyx_mainmenus vyx_menus vyx_widgets
                       vyx_term vyx_comm vyx_guibase vyx_platform)

@@ -12,6 +12,8 @@
 #include "app/keytable.h"
 #include "app/mainmenus.h"
 #include "app/scrnshot.h"
+#include "app/setupdlg.h"
+#include "app/transfers.h"
 #include "app/scrollback.h"
 #include "app/wintitle.h"
 #include "comm/commport.h"
@@ -285,12 +287,16 @@ void mainloop::loadconfig() {
   applysettings(newport);
 }
 
-void mainloop::applysettings(bool reopen) {
-  if (reopen) {
-    COMM.close();
-    COMM.init(CurStat.Port, CurStat.Baud, CurStat.Parity, CurStat.DataB, CurStat.StopB);
-    DownTold = KeysTold = false;
-    if (!COMM.lasterror().empty()) notice(MainWind, COMM.lasterror());
+void mainloop::reopen() {
+  COMM.close();
+  COMM.init(CurStat.Port, CurStat.Baud, CurStat.Parity, CurStat.DataB, CurStat.StopB);
+  DownTold = KeysTold = false;
+  if (!COMM.lasterror().empty()) notice(MainWind, COMM.lasterror());
+}
+
+void mainloop::applysettings(bool again) {
+  if (again) {
+    reopen();
   } else {
     COMM.chgbaud(CurStat.Baud);
     COMM.chgsettings(CurStat.Parity, CurStat.DataB, CurStat.StopB);
@@ -377,6 +383,36 @@ void mainloop::command(int cmd) {
       break;
     case CMD_KEY_MAPPING:
       Edit_Ttable(CurStat.Term, CurStat.SystPath);
+      break;
+    case CMD_SEND:
+      send_file(COMM, MainWind, CurStat);
+      break;
+    case CMD_RECEIVE:
+      receive_file(COMM, MainWind, CurStat);
+      break;
+    case CMD_PORT:
+      CurStat.Port = set_port(CurStat.Port);
+      reopen();  // the same port again opens it again
+      reloadstatus();
+      break;
+    case CMD_BAUD:
+      CurStat.Baud = set_baud(CurStat.Baud);
+      COMM.chgbaud(CurStat.Baud);
+      reloadstatus();
+      break;
+    case CMD_MISC_PARMS:
+      SetParms(CurStat);
+      COMM.chgsettings(CurStat.Parity, CurStat.DataB, CurStat.StopB);
+      reloadstatus();
+      break;
+    case CMD_TERMINAL:
+      CurStat.Term = set_term(CurStat.Term);
+      MainWind.settermem(CurStat.Term);
+      Load_Ttable(CurStat.Term, CurStat.SystPath);
+      reloadstatus();
+      break;
+    case CMD_DIRECTORIES:
+      SetDirs(CurStat);
       break;
     case CMD_SAVE_CONFIG:
       saveconfig();

@@ -56,6 +56,9 @@ class mainloop {
   // or set to the rate and word format, the emulation and its key table,
   // and the status bar.
   void applysettings(bool reopen);
+  // Closes the port and opens it again with the settings of CurStat; a
+  // line that does not open is told in the window.
+  void reopen();
   // Tells once, in the window, that the line has ended under the program.
   void checkline();
 

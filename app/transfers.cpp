@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/setupdlg.h"
+#include "gui/radiopanel.h"
 #include "term/textplane.h"
 #include "xfer/ascii.h"
 #include "xfer/kermit.h"
@@ -62,4 +64,20 @@ void receive_protocol(int prot, commport& COMM, textplane& MainWind, DEFAULTS& C
     default:
       break;
   }
+}
+
+int get_Protocol(int DefProt) {
+  radiopanel p(310, 190, 0, 0, 1, "Which Protocol?", kProtocolList, 1);
+  p.setbkgclr(7);
+  p.selectbtn(DefProt);
+  p.show();
+  return run_chooser(p, DefProt, true, true);
+}
+
+void send_file(commport& COMM, textplane& MainWind, DEFAULTS& CurStat) {
+  send_protocol(get_Protocol(PROT_XMODEM), COMM, MainWind, CurStat);
+}
+
+void receive_file(commport& COMM, textplane& MainWind, DEFAULTS& CurStat) {
+  receive_protocol(get_Protocol(PROT_XMODEM), COMM, MainWind, CurStat);
 }

@@ -15,5 +15,5 @@ add_library(vyx_xfer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/zframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zsend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zrecv.cpp)
-target_link_libraries(vyx_xfer PUBLIC vyx_defaults vyx_comm vyx_term vyx_widgets vyx_files
+target_link_libraries(vyx_xfer PUBLIC vyx_defaults vyx_comm vyx_term vyx_dialogs vyx_widgets vyx_files
                       vyx_platform)

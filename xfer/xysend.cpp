@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "comm/commport.h"
+#include "gui/filedlg.h"
 #include "gui/keyboard.h"
 #include "host/clock.h"
 #include "host/events.h"
@@ -58,7 +59,7 @@ FilenameDialog filename_dialog() { return g_dialog; }
 
 bool ask_filename(const char* prompt, std::string& name) {
   name.clear();
-  if (!g_dialog) return false;
+  if (!g_dialog) return Get_Filename(name, prompt) == 1 && !name.empty();
   char buf[256] = {};
   if (!g_dialog(buf, prompt)) return false;
   buf[sizeof buf - 1] = 0;

@@ -52,9 +52,9 @@ int answer_by(commport& COMM, uint32_t deadline);
 bool cancel_seen(commport& COMM);
 }  // namespace xy
 
-// The dialog that asks for a file name: fills `name` (at least 81 bytes)
-// and returns 1 for Done, 0 for Quit.  Until one is set, the entry points
-// that ask for a name do nothing.
+// A dialog of the caller's own that asks for a file name in place of the
+// file dialog (Get_Filename): fills `name` (at least 81 bytes) and returns
+// 1 for Done, 0 for Quit.  Null: the file dialog asks.
 using FilenameDialog = int (*)(char* name, const char* prompt);
 void set_filename_dialog(FilenameDialog dlg);
 FilenameDialog filename_dialog();
