@@ -187,4 +187,30 @@ TEST(ProgramLine, TermAndHangUpEndTheProgramThroughItsShutdown) {
   }
 }
 
+TEST(ProgramLine, RateChosenAndSavedHoldsItsPatternAndComesBack) {
+  Dir dir;
+  // Setup, Baud: from 2400 (item 3) down five items to 115200; the line
+  // reports its rate after each key; then Setup, Save Config (ten steps down
+  // from the heading).
+  const std::string line =
+      "--com1=exec:printf 'ready\\r\\n'; while head -c 1 >/dev/null; do "
+      "printf '[%s]\\r\\n' \"$(stty speed)\"; done";
+  dir.write("run.vs",
+            "waitfor ready 20000\n"
+            "key Alt+U\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n"
+            "type x\nwaitfor [115200] 10000\n"
+            "key Alt+S\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\n"
+            "key Down\nkey Down\nkey Enter\nwait 500\nexit 0\n");
+  Outcome r = run_vyxterm(dir, {"--headless", "--script=run.vs", line}, 60000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string def = dir.read("VYXTRM.DEF");
+  ASSERT_EQ(def.size(), 138u);
+  EXPECT_EQ(static_cast<unsigned char>(def[122]), 0x00);
+  EXPECT_EQ(static_cast<unsigned char>(def[123]), 0xC2);
+  // A new start runs the line at the saved rate.
+  dir.write("again.vs", "waitfor ready 20000\ntype x\nwaitfor [115200] 10000\nexit 0\n");
+  r = run_vyxterm(dir, {"--headless", "--script=again.vs", line}, 60000);
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 }  // namespace
