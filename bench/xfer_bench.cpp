@@ -1,4 +1,4 @@
-// Xmodem and Ymodem in both directions, ours against lrzsz talking to lrzsz
+// Xmodem, Ymodem and Zmodem in both directions, ours against lrzsz talking to lrzsz
 // through the same line simulator with the same file: throughput on an
 // unlimited line, and line efficiency (file bytes over what the line could
 // carry) at 2400, 9600 and 115200 bits per second.  No lrzsz receiver asks
@@ -31,14 +31,16 @@
 #include "comm/portlines.h"
 #include "xfer/xyrecv.h"
 #include "xfer/xysend.h"
+#include "xfer/zrecv.h"
+#include "xfer/zsend.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-enum Proto { X128, X1K, YM, YG };
+enum Proto { X128, X1K, YM, YG, ZM };
 const char* proto_name(Proto p) {
-  return p == X128 ? "Xmodem" : p == X1K ? "Xmodem-1k" : p == YM ? "Ymodem" : "Ymodem-G";
+  return p == X128 ? "Xmodem" : p == X1K ? "Xmodem-1k" : p == YM ? "Ymodem" : p == YG ? "Ymodem-G" : "Zmodem";
 }
 
 struct Case {
@@ -63,9 +65,10 @@ std::string sim_opts(long rate, const std::string& span) {
 // lrzsz on both ends: the sender on side A, the receiver on side B.
 Span run_lrzsz(const Case& c, const std::string& dir, long rate) {
   std::string span = dir + "/span.peer";
-  std::string snd = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin" : "sb -q -k src.bin";
+  std::string snd = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin"
+                    : c.proto == ZM ? "sz -q src.bin" : "sb -q -k src.bin";
   std::string rcv = c.proto == X128 || c.proto == X1K ? "rx -q -c out/got.bin"
-                    : c.send && c.proto == YG ? VYX_GRECV : "rb -q";
+                    : c.proto == ZM ? "rz -q" : c.send && c.proto == YG ? VYX_GRECV : "rb -q";
   fs::remove_all(dir + "/out");
   fs::create_directories(dir + "/out");
   // Both peers get a moment to send their last bytes before they put their
@@ -83,18 +86,23 @@ Span run_ours(const Case& c, const std::string& dir, long rate, int& result) {
   fs::remove_all(dir + "/out");
   fs::create_directories(dir + "/out");
   std::string peer, into;
-  if (c.send && (c.proto == YM || c.proto == YG)) into = "cd out && ";
+  if (c.send && (c.proto == YM || c.proto == YG || c.proto == ZM)) into = "cd out && ";
   if (c.send)
-    peer = c.proto == YM ? "rb -q" : c.proto == YG ? VYX_GRECV : "rx -q -c out/got.bin";
+    peer = c.proto == YM ? "rb -q" : c.proto == YG ? VYX_GRECV : c.proto == ZM ? "rz -q" : "rx -q -c out/got.bin";
   else
-    peer = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin" : "sb -q -k src.bin";
+    peer = c.proto == X128 ? "sx -q src.bin" : c.proto == X1K ? "sx -q -k src.bin"
+           : c.proto == ZM ? "sz -q src.bin" : "sb -q -k src.bin";
   set_port_line(1, "exec:cd '" + dir + "' && '" VYX_LINESIM "' " + sim_opts(rate, span) + " -b '" + into + "LD_PRELOAD=" VYX_PEERDELAY " " + peer +
                        " 2>/dev/null' 2>/dev/null");
   DEFAULTS d;
   std::snprintf(d.DLPath, sizeof d.DLPath, "%s/out/", dir.c_str());
   {
     commport port(1, port_rate(rate), 0, 8, 1);
-    if (c.send) {
+    if (c.proto == ZM) {
+      int all = 0;
+      result = c.send ? (sndzmodem(port, d, dir + "/src.bin", &all) == 1 && all == 1 ? 1 : 0)
+                      : recvzmodem(port, d);
+    } else if (c.send) {
       result = c.proto == YM || c.proto == YG ? SendY(port, d, dir + "/src.bin")
                              : SendX(port, c.proto == X1K ? 1 : 0, d, dir + "/src.bin");
     } else {
@@ -124,10 +132,10 @@ int main(int argc, char** argv) {
 
   std::vector<Case> cases;
   if (full) {
-    for (Proto p : {X128, X1K, YM, YG}) cases.push_back({true, p});
-    for (Proto p : {X128, X1K, YM, YG}) cases.push_back({false, p});
+    for (Proto p : {X128, X1K, YM, YG, ZM}) cases.push_back({true, p});
+    for (Proto p : {X128, X1K, YM, YG, ZM}) cases.push_back({false, p});
   } else {
-    cases = {{true, X1K}, {true, YG}};
+    cases = {{true, X1K}, {true, YG}, {true, ZM}, {false, ZM}};
   }
   const std::size_t fast_size = full ? 4u << 20 : 256u << 10;
   // Rates for the efficiency, each with a file that takes some 20 s there.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "comm/commport.h"
+#include "host/clock.h"
 #include "xfer/crc.h"
 
 using namespace zm;
@@ -97,19 +98,29 @@ struct Out {
   }
 };
 
-unsigned crc16of(const char* p, std::size_t n, unsigned crc = 0) {
-  for (std::size_t i = 0; i < n; ++i) crc = UpdateCRC(crc, static_cast<unsigned char>(p[i]));
+inline unsigned crc16of(const char* p, std::size_t n, unsigned crc = 0) {
+  crc &= 0xFFFFu;
+  for (std::size_t i = 0; i < n; ++i)
+    crc = (crctable[crc >> 8] ^ (crc << 8) ^ static_cast<unsigned char>(p[i])) & 0xFFFFu;
   return crc;
 }
 
 unsigned long crc32of(const char* p, std::size_t n, unsigned long crc = 0xFFFFFFFFUL) {
-  for (std::size_t i = 0; i < n; ++i) crc = UpdateCrc32(static_cast<unsigned char>(p[i]), crc);
-  return crc;
+  uint32_t c = static_cast<uint32_t>(crc);
+  for (std::size_t i = 0; i < n; ++i) c = crc32tab[(c ^ static_cast<unsigned char>(p[i])) & 0xFF] ^ (c >> 8);
+  return c;
 }
 
 }  // namespace
 
 void zreset_encoder() { lastchar = 0; }
+
+bool zshow_due(uint32_t& last) {
+  uint32_t now = millis();
+  if (now - last < 40) return false;
+  last = now;
+  return true;
+}
 
 void Sencode(commport& COMM, char src) {
   char b[2];
@@ -367,11 +378,96 @@ void szdata(commport& COMM, int len, const char* data, int frameend, int use32bi
   o.send(COMM);
 }
 
+namespace {
+
+// Decodes what the port's ring holds now, without waiting: the bytes of a
+// stream arrive in bulk, and looking at them where they lie saves a call
+// for each.  Stops before anything unusual (an escape whose second byte has
+// not come, a flow-control byte after ZDLE), which the byte-at-a-time path
+// then takes.  Adds data to Data[n]; returns the frame end letter when it
+// was reached, -1 when the subpacket is too long, else 0.
+int fastdecode(commport& COMM, char* Data, int& n) {
+  const unsigned avail = COMM.COMM_Buffer_Size.load();
+  if (avail < 2) return 0;
+  const unsigned max = COMM.COMM_Buffer_MaxSize;
+  const unsigned char* ring = reinterpret_cast<const unsigned char*>(COMM.COMM_Buffer);
+  unsigned at = COMM.COMM_Buffer_Head + 1;
+  if (at >= max) at = 0;
+  const bool all = Options.EscAll != 0;
+  unsigned used = 0;
+  int result = 0;
+  // The unread bytes lie in at most two pieces, the second from the start.
+  while (used < avail && !result) {
+    unsigned i = at + used < max ? at + used : at + used - max;
+    unsigned piece = max - i;
+    if (piece > avail - used) piece = avail - used;
+    const unsigned char* p = ring + i;
+    unsigned k = 0;
+    while (k < piece) {
+      unsigned char c = p[k];
+      int v;
+      if (c & 0x60) {
+        v = c;
+        ++k;
+      } else if ((c & 0x7F) == XON || (c & 0x7F) == XOFF) {
+        ++k;
+        continue;
+      } else if (c == static_cast<unsigned char>(ZDLE)) {
+        if (used + k + 1 >= avail) {
+          result = -2;  // the rest of the escape has not come
+          break;
+        }
+        unsigned j = i + k + 1 < max ? i + k + 1 : 0;
+        unsigned char d = ring[j];
+        if ((d & 0x60) == 0) {
+          result = -2;  // the careful path skips what must be skipped
+          break;
+        }
+        k += 2;
+        if (d >= ZCRCE && d <= ZCRCW) {
+          result = d;
+          break;
+        }
+        v = d == ZRUB0 ? 0x7F : d == ZRUB1 ? 0xFF : (d ^ 0x40);
+      } else {
+        ++k;
+        if (all) continue;
+        v = c;
+      }
+      if (n == 1024) {
+        result = -1;
+        break;
+      }
+      Data[n++] = static_cast<char>(v);
+    }
+    // An escape across the end of the ring is taken whole: k may pass piece.
+    used += k;
+  }
+  if (result == -2) result = 0;
+  if (used) {
+    char sink[512];
+    for (unsigned left = used; left > 0;) {
+      unsigned k = left < sizeof sink ? left : static_cast<unsigned>(sizeof sink);
+      COMM.readrun(sink, k);
+      left -= k;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
 int getzdata(commport& COMM, int& len, char* Data, int use32bit) {
   len = 0;
   int n = 0;
   int end = 0;
-  for (;;) {
+  while (!end) {
+    int f = fastdecode(COMM, Data, n);
+    if (f < 0) return 0;
+    if (f > 0) {
+      end = f;
+      break;
+    }
     int v = Rdecode(COMM);
     if (COMM.TimeOut) return 0;
     if (v > 0xFF) {

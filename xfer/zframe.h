@@ -115,6 +115,11 @@ uint32_t calccrc(const char* Filename);
 // The same over the first `len` bytes (all of them when the file is shorter).
 uint32_t calccrc(const char* Filename, uint32_t len);
 
+// Whether the counts of a transfer window are due for a repaint: at most
+// every 40 ms while data stream (more would only cost time), `last` being
+// the time of the previous one.
+bool zshow_due(uint32_t& last);
+
 // The encoder's memory of the last byte it put on the line (for the
 // carriage return after '@').
 void zreset_encoder();

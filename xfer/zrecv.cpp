@@ -34,6 +34,8 @@ constexpr int kInitIdleMax = 30;
 // Headers of no use while the data of a file are awaited: this many in a
 // row end the file as too many errors.
 constexpr int kIdleMax = 50;
+// Received data are written in pieces of this size.
+constexpr std::size_t kWriteRun = 64 * 1024;
 // A download seen to start this soon after our own sender ended is its echo.
 constexpr unsigned long kEchoMs = 3000;
 
@@ -192,8 +194,18 @@ int RecvZInit(commport& COMM) {
 
 int RecvFileZ(commport& COMM, const std::string& DfltPath, FlTrStat& Status) {
   std::unique_ptr<recvfile> out;
+  // Good data are collected and written in large pieces.
+  std::string pending;
+  auto flushdata = [&]() {
+    bool ok = pending.empty() || out->write(pending.data(), pending.size());
+    pending.clear();
+    return ok;
+  };
   auto abort = [&](const char* text) {
-    if (out) out->abort();
+    if (out) {
+      flushdata();  // what arrived whole stays for a resume
+      out->abort();
+    }
     return endxfer(Status, text, -1, 2000, -1);
   };
   ZHeader lastsent;
@@ -327,6 +339,11 @@ int RecvFileZ(commport& COMM, const std::string& DfltPath, FlTrStat& Status) {
 
   // 6: the data.
   int errors = 0, idle = 0;
+  uint32_t shown = 0;
+  auto counts = [&]() {
+    if (FileSize) Status.setpcnt(static_cast<int>(static_cast<unsigned long long>(Pos) * 100 / FileSize));
+    Status.setpknum(static_cast<int>(Pos / 1024 > 0x7FFF ? 0x7FFF : Pos / 1024));
+  };
   bool done = false;
   while (!done) {
     if (errors >= 5 || idle >= kIdleMax) return abort("Too many errors.");
@@ -350,6 +367,7 @@ int RecvFileZ(commport& COMM, const std::string& DfltPath, FlTrStat& Status) {
         return abort("Batch Aborted.");
       case ZEOF:
         if (g_inhdr.pos() == Pos) {
+          counts();
           Status.setstat("File Done");
           done = true;
         } else {
@@ -377,7 +395,8 @@ int RecvFileZ(commport& COMM, const std::string& DfltPath, FlTrStat& Status) {
             ++errors;
             break;
           }
-          if (DtaLen > 0 && !out->write(InData, static_cast<std::size_t>(DtaLen))) {
+          pending.append(InData, static_cast<std::size_t>(DtaLen));
+          if (pending.size() >= kWriteRun && !flushdata()) {
             szhdr(COMM, ZHeader(ZFERR, ZHEX));
             COMM.flush();
             return abort("Error writing file.");
@@ -385,9 +404,7 @@ int RecvFileZ(commport& COMM, const std::string& DfltPath, FlTrStat& Status) {
           Pos += static_cast<uint32_t>(DtaLen);
           errors = 0;
           Status.setstat("Ok");
-          if (FileSize) Status.setpcnt(static_cast<int>(static_cast<unsigned long long>(Pos) * 100 / FileSize));
-          Status.setpknum(static_cast<int>(Pos / 1024 > 0x7FFF ? 0x7FFF : Pos / 1024));
-          Status.settry(0);
+          if (zshow_due(shown)) counts();
           if (fe == ZCRCQ || fe == ZCRCW) szhdr(COMM, lastsent = ZHeader::at(ZACK, ZHEX, Pos));
           if (fe == ZCRCE || fe == ZCRCW) break;
         }
@@ -400,7 +417,7 @@ int RecvFileZ(commport& COMM, const std::string& DfltPath, FlTrStat& Status) {
   }
 
   // 7: the end of the file.
-  if (!out->commit()) {
+  if (!flushdata() || !out->commit()) {
     szhdr(COMM, ZHeader(ZFERR, ZHEX));
     COMM.flush();
     return abort("Error writing file.");

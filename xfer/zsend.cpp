@@ -254,6 +254,11 @@ int SendFileZ(commport& COMM, const char* name, const char* pathname, FlTrStat& 
     seek(p);
   };
   char OData[1024];
+  uint32_t shown = 0;
+  auto counts = [&]() {
+    Status.setpknum(static_cast<int>(TxPos / 1024 > 0x7FFF ? 0x7FFF : TxPos / 1024));
+    if (size) Status.setpcnt(static_cast<int>(static_cast<unsigned long long>(TxPos) * 100 / size));
+  };
 
   for (;;) {
     if (xy::esc_pressed()) {
@@ -269,8 +274,7 @@ int SendFileZ(commport& COMM, const char* name, const char* pathname, FlTrStat& 
     stuck = COMM.TimeOut ? stuck + 1 : 0;
     if (stuck >= 5) return fail(Status, fp, "Error handshaking.");
     TxPos = filepos();
-    Status.setpknum(static_cast<int>(TxPos / 1024 > 0x7FFF ? 0x7FFF : TxPos / 1024));
-    if (size) Status.setpcnt(static_cast<int>(static_cast<unsigned long long>(TxPos) * 100 / size));
+    if (zshow_due(shown)) counts();
     Status.settry(tries);
 
     bool resync = false;
@@ -359,8 +363,7 @@ int SendFileZ(commport& COMM, const char* name, const char* pathname, FlTrStat& 
 
     if (last && !resync) {
       TxPos = filepos();
-      Status.setpknum(static_cast<int>(TxPos / 1024 > 0x7FFF ? 0x7FFF : TxPos / 1024));
-      if (size) Status.setpcnt(static_cast<int>(static_cast<unsigned long long>(TxPos) * 100 / size));
+      counts();
       lastsent = ZHeader::at(ZEOF, ZHEX, TxPos);
       szhdr(COMM, lastsent);
       bool again = false;
