@@ -38,6 +38,7 @@ vyx_add_test(xfer_zframe_test
 
 vyx_add_test(xfer_zmodem_edge_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/z_send_edge_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/xfer/z_recv_edge_test.cpp
   LIBS vyx_xfer
   TIMEOUT 120)
 

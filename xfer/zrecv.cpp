@@ -29,8 +29,8 @@ const ZHeader kZnak(ZNAK, ZHEX);
 ZHeader zrinit() { return ZHeader::flags(ZRINIT, ZHEX, CANFDX | CANOVIO); }
 
 // Events that count for nothing in the start-up exchange (time-outs, noise
-// before the sender has spoken): this many end it, about half a minute.
-constexpr int kInitIdleMax = 30;
+// before the sender has spoken): this many end it, some fifteen seconds.
+constexpr int kInitIdleMax = 15;
 // Headers of no use while the data of a file are awaited: this many in a
 // row end the file as too many errors.
 constexpr int kIdleMax = 50;
@@ -170,9 +170,10 @@ int RecvZInit(commport& COMM) {
           int n = len < 31 ? len : 31;
           std::memcpy(Options.Attn, buf, static_cast<std::size_t>(n));
           Options.Attn[n] = 0;
-          Options.Attn[strnlen(Options.Attn, 31)] = 0;
+          // The file's header comes next; wait for it here.
           szhdr(COMM, lastsent = ZHeader(ZACK, ZHEX));
-          return 1;
+          ++idle;
+          break;
         }
         szhdr(COMM, lastsent = kZnak);
         ++errors;
@@ -378,8 +379,10 @@ int RecvFileZ(commport& COMM, const std::string& DfltPath, FlTrStat& Status) {
       case ZDATA: {
         idle = 0;
         if (g_inhdr.pos() != Pos) {
-          szhdr(COMM, lastsent = ZHeader::at(ZRPOS, ZHEX, Pos));
+          // What follows on the line belongs to the wrong place: it goes
+          // before the request, so nothing of the answer is thrown away.
           COMM.flush();
+          szhdr(COMM, lastsent = ZHeader::at(ZRPOS, ZHEX, Pos));
           Status.setstat("Bad ZDATA position");
           ++errors;
           break;
