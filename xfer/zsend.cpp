@@ -34,14 +34,19 @@ const ZHeader kZnak(ZNAK, ZHEX);
 // How many times in a row the receiver may ask for the same position.
 constexpr int kSamePosMax = 10;
 
-// Reads and drops what the line holds until it falls quiet for one time-out
-// (or a great deal has come without a pause).
+// Reads and drops what the line holds until it falls quiet for a fifth of a
+// second (or a great deal has come without a pause).  A full time-out here
+// would meet the receiver's own time-out, after which it asks again, and
+// each request would start another wait.
 void drainline(commport& COMM) {
+  const int tmot = COMM.TimeOutInt;
+  COMM.settmot(2);
   char c = 0;
   for (long n = 0; n < kHeaderSearchMax; ++n) {
     COMM >> c;
-    if (COMM.TimeOut) return;
+    if (COMM.TimeOut) break;
   }
+  COMM.settmot(tmot);
 }
 
 // A file's end of the transfer: the status, the falling tone, a pause.

@@ -210,4 +210,67 @@ TEST(Resume, OurSenderGoesOnWhereRzDashRAsks) {
   EXPECT_TRUE(xt::read_file(d.down + "/big.dat") == marked.substr(0, at) + data.substr(at));
 }
 
+// ---- through a damaged line ------------------------------------------------------
+
+struct NoisyCase {
+  const char* label;
+  const char* sim;  // line simulator options
+};
+
+class Noisy : public ::testing::TestWithParam<NoisyCase> {};
+
+// Whatever the line does, the transfer ends, and it reports success only
+// with the file intact; otherwise its window says why it failed.
+TEST_P(Noisy, OurSenderToRzIsWholeOrFails) {
+  Dirs d;
+  std::string data = xt::random_bytes(48 * 1024, 41);
+  xt::write_file(d.up + "/noisy.dat", data);
+  FlTrStat::trail().clear();
+  int r = 0, all = 0;
+  {
+    auto port = xt::open_port("exec:" + through_sim(d.down, GetParam().sim, "rz -q"));
+    ASSERT_EQ(port->Active, 1);
+    DEFAULTS s = settings(d.up + "/", "");
+    r = sndzmodem(*port, s, "noisy.dat", &all);
+  }
+  const bool whole = xt::read_file(d.down + "/noisy.dat") == data;
+  const bool said = xt::in_trail("Error handshaking.") || xt::in_trail("Too Many Errors") ||
+                    xt::in_trail("Transfer aborted.") || xt::in_trail("Aborted!") || xt::in_trail("Cancelled");
+  EXPECT_TRUE((r == 1 && all == 1 && whole) || (all == 0 && said)) << r << " " << all;
+  std::fprintf(stderr, "outcome %s\n", all == 1 ? "whole" : "failed");
+}
+
+TEST_P(Noisy, SzToOurReceiverIsWholeOrFails) {
+  Dirs d;
+  std::string data = xt::random_bytes(48 * 1024, 42);
+  xt::write_file(d.up + "/noisy.dat", data);
+  FlTrStat::trail().clear();
+  {
+    auto port = xt::open_port("exec:" + through_sim(d.up, GetParam().sim, "sz -q noisy.dat"));
+    ASSERT_EQ(port->Active, 1);
+    DEFAULTS s = settings("", d.down + "/");
+    recvzmodem(*port, s);
+  }
+  const bool done = xt::in_trail("Batch Done!");
+  const bool present = xt::exists(d.down + "/noisy.dat");
+  const bool whole = xt::read_file(d.down + "/noisy.dat") == data;
+  const bool said = xt::in_trail("Too many errors.") || xt::in_trail("Batch Aborted.") ||
+                    xt::in_trail("Error handshaking") || xt::in_trail("Aborted.");
+  // A batch that ends well holds the file whole; a cut one keeps what came
+  // whole (for a resume), a start of the data and never anything else.
+  EXPECT_TRUE((done && whole) || (!done && said)) << done << " " << whole;
+  if (present) {
+    std::string got = xt::read_file(d.down + "/noisy.dat");
+    EXPECT_TRUE(got == data.substr(0, got.size()));
+  }
+  std::fprintf(stderr, "outcome %s\n", done ? "whole" : "failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Noisy,
+    ::testing::Values(NoisyCase{"rate1e5", "--seed 5 --flip 0.00001 --drop 0.00001 --time-limit 100"},
+                      NoisyCase{"rate1e4", "--seed 6 --flip 0.0001 --drop 0.0001 --time-limit 100"},
+                      NoisyCase{"rate1e3", "--seed 7 --flip 0.001 --drop 0.001 --time-limit 100"}),
+    [](const auto& i) { return std::string(i.param.label); });
+
 }  // namespace
