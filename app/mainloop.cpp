@@ -136,6 +136,7 @@ void mainloop::checkline() {
   flushrun();
   notice(MainWind, COMM.downtext());
   DownTold = true;
+  retitle();
 }
 
 void mainloop::sendmacro(int code) {
@@ -226,7 +227,7 @@ void mainloop::retitle() {
   t.line = port_line(t.port);
   WatchLine = t.line.rfind("modem:", 0) == 0;
   if (t.line == "pty" || t.line.rfind("modem:", 0) == 0) t.far_end = COMM.linename();
-  t.open = COMM.Active != 0;
+  t.open = COMM.Active != 0 && !COMM.linedown();
   t.baud = CurStat.Baud;
   t.parity = CurStat.Parity;
   t.data = CurStat.DataB;

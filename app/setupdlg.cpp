@@ -345,8 +345,9 @@ void SetDirs(DEFAULTS& CurStat) {
     for (int i = 0; i < 3; ++i) {
       char text[256] = {};
       field[i].gettext(text);
+      // The first 29 characters, NUL-filled to the field's 40 bytes.
       std::memset(dirs[i], 0, kPathSize);
-      std::strncpy(dirs[i], text, 29);
+      std::memcpy(dirs[i], text, strnlen(text, 29));
     }
   }
   back.hide();
