@@ -23,10 +23,11 @@ int SendFileKerm(commport& COMM, const char* name, const char* path, int& seqnum
 // End of the batch; 1 when acknowledged.
 int SendKEOT(commport& COMM, int& seqnum, Parms& prms, int DataB);
 
-// "Receive": every file of a batch into DLPath; 1 when the Send-Init
-// exchange succeeded.
+// "Receive": every file of a batch into DLPath; 1 when the batch reached
+// its end, 0 when a file failed or the user left.
 int RecvKermit(commport& COMM, DEFAULTS& CurStat);
 // One file into the directory `Path`: 1 when it ended with "Z", 0 on a
-// failure, -1 at the end of the batch or when the user left.
+// failure, -1 when the user left, kBatchDone at the end of the batch.
+constexpr int kBatchDone = 2;
 int RecvFileKerm(commport& COMM, const char* Path, int& seqnum, Parms& prms, int DataB,
                  FlTrStat& Status);

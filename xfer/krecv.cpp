@@ -94,7 +94,9 @@ int RecvKermit(commport& COMM, DEFAULTS& CurStat) {
   do {
     r = RecvFileKerm(COMM, dl.c_str(), seqnum, prms, DataB, Status);
   } while (r == 1);
-  return 1;
+  // Only a batch that reached its end is a success; a failed or abandoned
+  // file is not reported as one.
+  return r == kBatchDone ? 1 : 0;
 }
 
 int RecvFileKerm(commport& COMM, const char* Path, int& seqnum, Parms& prms, int DataB,
@@ -112,7 +114,7 @@ int RecvFileKerm(commport& COMM, const char* Path, int& seqnum, Parms& prms, int
   if (r != 'F' && r != 'B') return fail(Status, "Bad Xfr", 0);
   if (r == 'B') {
     ack(COMM, seqnum, "", prms, DataB);
-    return endxfer(Status, "Batch Done!", 1, 2000, -1);
+    return endxfer(Status, "Batch Done!", 1, 2000, kBatchDone);
   }
 
   // The name is outside input: only its last component is used, in the

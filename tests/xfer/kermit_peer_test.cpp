@@ -159,15 +159,17 @@ INSTANTIATE_TEST_SUITE_P(
     Peers, KermitPeer,
     // We ask for check type 3 and both peers agree; gkermit asks for 3
     // when it sends, C-Kermit is made to ask for 2 or 1 (and to keep the
-    // names as they are).
+    // names as they are).  C-Kermit's sending time-out is made fixed: its
+    // dynamic one learns the pseudo-terminal's round trip of a millisecond
+    // and then gives up on a receiver slowed down by a loaded machine.
     ::testing::Values(
         PeerCase{"gkermit8", "gkermit -q -i -P -r", "gkermit -q -i -P -s FILES", 8, 3, 3},
         PeerCase{"gkermit7", "gkermit -q -i -P -p e -r", "gkermit -q -i -P -p e -s FILES", 7, 3, 3},
         PeerCase{"ckermit8", "kermit -Y -q -i -r",
-                 "kermit -Y -q -i -C 'set file names literal, set block-check 2, msend FILES, exit'",
+                 "kermit -Y -q -i -C 'set send timeout 10 fixed, set file names literal, set block-check 2, msend FILES, exit'",
                  8, 3, 2},
         PeerCase{"ckermit7", "kermit -Y -q -i -p e -r",
-                 "kermit -Y -q -i -C 'set parity even, set file names literal, set block-check 1, "
+                 "kermit -Y -q -i -C 'set send timeout 10 fixed, set parity even, set file names literal, set block-check 1, "
                  "msend FILES, exit'",
                  7, 3, 1}),
     [](const auto& i) { return std::string(i.param.name); });
