@@ -9,6 +9,7 @@
 #include "gui/gmouse.h"
 #include "gui/instrn.h"
 #include "gui/keyboard.h"
+#include "gui/modal.h"
 #include "gui/panel.h"
 #include "host/events.h"
 #include "host/graphics.h"
@@ -64,19 +65,6 @@ namespace {
 constexpr int kEnter = 13, kEsc = 27;
 constexpr int kAltD = 0x120, kAltE = 0x112, kAltS = 0x11F, kAltL = 0x126, kAltV = 0x12F;
 constexpr int kFieldChars = 24;   // what the view and edit fields hold
-
-bool quitting() {
-  int status = 0;
-  return host::exit_requested(&status);
-}
-
-void waitrelease() {
-  for (;;) {
-    uint64_t seen = host::activity();
-    if (!mouse.btnpressed() || quitting()) return;
-    host::wait_activity(seen, 100);
-  }
-}
 
 void say(int x, int y, const char* text) {
   mouse.hide();

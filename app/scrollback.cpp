@@ -8,6 +8,7 @@
 #include "gui/gmouse.h"
 #include "gui/instrn.h"
 #include "gui/keyboard.h"
+#include "gui/modal.h"
 #include "gui/panel.h"
 #include "host/clock.h"
 #include "host/events.h"
@@ -55,20 +56,6 @@ namespace {
 
 constexpr int kEsc = 27;
 constexpr int kUp = 0x148, kDown = 0x150, kLeft = 0x14B, kRight = 0x14D;
-
-bool quitting() {
-  int status = 0;
-  return host::exit_requested(&status);
-}
-
-// Sleeps until the mouse buttons are all up (or the program is asked to end).
-void waitrelease() {
-  for (;;) {
-    uint64_t seen = host::activity();
-    if (!mouse.btnpressed() || quitting()) return;
-    host::wait_activity(seen, 100);
-  }
-}
 
 // Centred text in colour 15 with the pointer hidden.
 void say(int x, int y, const char* text) {

@@ -9,6 +9,7 @@
 #include "gui/gmouse.h"
 #include "gui/instrn.h"
 #include "gui/keyboard.h"
+#include "gui/modal.h"
 #include "gui/panel.h"
 #include "gui/radiopanel.h"
 #include "gui/rbutton.h"
@@ -24,8 +25,6 @@ constexpr int kUp = 256 + 72;
 constexpr int kDown = 256 + 80;
 constexpr int kLeft = 256 + 75;
 constexpr int kRight = 256 + 77;
-
-bool quitting() { return host::exit_requested(nullptr); }
 
 // Sleeps until the left button is up (or the program is asked to end).
 void wait_release() {

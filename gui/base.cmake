@@ -2,7 +2,8 @@
 # screen and the widget base.
 add_library(vyx_guiinput STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gmouse.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/keyboard.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/keyboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modal.cpp)
 target_link_libraries(vyx_guiinput PUBLIC vyx_platform)
 
 add_library(vyx_guibase STATIC

@@ -9,6 +9,7 @@
 #include "gui/gmouse.h"
 #include "gui/instrn.h"
 #include "gui/keyboard.h"
+#include "gui/modal.h"
 #include "gui/panel.h"
 #include "gui/pathnames.h"
 #include "gui/scrollbar.h"
@@ -20,19 +21,6 @@ namespace {
 
 enum { kTab = 9, kEnter = 13, kEsc = 27 };
 enum { kUpKey = 256 + 72, kDownKey = 256 + 80, kPgUp = 256 + 73, kPgDn = 256 + 81, kHome = 256 + 71, kEnd = 256 + 79 };
-
-bool quitting() {
-  int status = 0;
-  return host::exit_requested(&status);
-}
-
-void waitrelease() {
-  for (;;) {
-    const uint64_t seen = host::activity();
-    if (!mouse.btnpressed() || quitting()) return;
-    host::wait_activity(seen, 1000);
-  }
-}
 
 void buttontext(button& b, int clr) {
   b.setextclr(clr);

@@ -8,6 +8,7 @@
 
 #include "gui/gmouse.h"
 #include "gui/keyboard.h"
+#include "gui/modal.h"
 #include "host/clock.h"
 #include "host/events.h"
 #include "host/graphics.h"
@@ -18,11 +19,6 @@ struct pointerhidden {
   pointerhidden() { mouse.hide(); }
   ~pointerhidden() { mouse.show(); }
 };
-
-bool quitting() {
-  int status = 0;
-  return host::exit_requested(&status);
-}
 
 // Key codes, as scan codes of extended keys and as characters.
 enum { kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kIns = 82, kDel = 83 };

@@ -7,6 +7,7 @@
 
 #include "gui/gmouse.h"
 #include "gui/keyboard.h"
+#include "gui/modal.h"
 #include "host/events.h"
 #include "host/graphics.h"
 
@@ -22,20 +23,6 @@ struct pointerhidden {
   closegraph();
   std::cerr << msg << std::endl;
   std::exit(code);
-}
-
-bool quitting() {
-  int status = 0;
-  return host::exit_requested(&status);
-}
-
-// Sleeps until the mouse buttons are all up (or the program is asked to end).
-void waitrelease() {
-  for (;;) {
-    uint64_t seen = host::activity();
-    if (!mouse.btnpressed() || quitting()) return;
-    host::wait_activity(seen, 100);
-  }
 }
 
 void fbar(int colour, int l, int t, int r, int b) {

@@ -1,15 +1,11 @@
 #include "gui/scrollbar.h"
 
 #include "gui/gmouse.h"
+#include "gui/modal.h"
 #include "host/clock.h"
 #include "host/events.h"
 
 namespace {
-
-bool quitting() {
-  int status = 0;
-  return host::exit_requested(&status);
-}
 
 // Sleeps until something happens or `ms` pass (ms < 0: until something
 // happens, looking again every second).

@@ -5,16 +5,13 @@
 #include "gui/gmouse.h"
 #include "gui/keyboard.h"
 #include "gui/mids.h"
+#include "gui/modal.h"
 #include "host/events.h"
 
 namespace {
 constexpr int kCh = 8;  // height of the font's "A"
 constexpr int kDown = 80, kUpKey = 256 + 72, kDownKey = 256 + 80, kEnter = 13, kEsc = 27;
 
-bool quitting() {
-  int status = 0;
-  return host::exit_requested(&status);
-}
 }  // namespace
 
 selectbar::selectbar(int x, int y, int w, const char* Lst, int bw, int h, int c, int bc, int k)
