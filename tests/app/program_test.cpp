@@ -563,3 +563,22 @@ TEST(Program, DirectoryDialsATcpBoardOnTheBuiltInModemAndAltHHangsUp) {
   EXPECT_EQ(list.substr(30, number.size()), number);
   EXPECT_EQ(list[81], 1);  // NumCalls
 }
+
+// A character typed on a VT100 line goes out as UTF-8 (ä as C3 A4); on an
+// ANSI line as its code-page byte (0x84).
+TEST(Program, TypedCharactersFollowTheLinesEncoding) {
+  struct Case {
+    int term;
+    std::string want;
+  };
+  for (const Case& c : {Case{2, "\xC3\xA4"}, Case{1, "\x84"}}) {
+    Dir dir;
+    DEFAULTS d = builtin_defaults();
+    d.Term = c.term;
+    ASSERT_TRUE(write_defaults(dir.file("VYXTRM.DEF"), d));
+    dir.write("run.vs", kReady + "type \xC3\xA4\\r\nwait 500\nexit 0\n");
+    Outcome r = run_vyxterm(dir, {"--headless", kRecorder, "--script=run.vs"}, 60000);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(received_paste(dir), c.want + "\r") << "emulation " << c.term;
+  }
+}
