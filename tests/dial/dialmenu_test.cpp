@@ -115,8 +115,8 @@ TEST_F(Directory, OpensOnAMissingFileAndAddsEntries) {
   for (const List_Entry& e : l) {
     EXPECT_STREQ(e.Name, "Empty");
     EXPECT_EQ(e.Number[0], 0);
-    EXPECT_EQ(e.NumCalls, 0);
-    EXPECT_EQ(e.LastCall.da_year, 0);
+    EXPECT_EQ(+e.NumCalls, 0);
+    EXPECT_EQ(+e.LastCall.da_year, 0);
   }
 }
 
@@ -142,8 +142,8 @@ TEST_F(Directory, DeleteClosesTheGapsWithCountersAndDates) {
   const char* names[] = {"B", "D", "E"};
   for (int i = 0; i < 3; ++i) {
     EXPECT_STREQ(l[i].Name, names[i]);
-    EXPECT_EQ(l[i].NumCalls, i == 0 ? 2 : i + 3);
-    EXPECT_EQ(l[i].LastCall.da_year, 1990 + l[i].NumCalls);
+    EXPECT_EQ(+l[i].NumCalls, i == 0 ? 2 : i + 3);
+    EXPECT_EQ(+l[i].LastCall.da_year, 1990 + l[i].NumCalls);
   }
 }
 
@@ -252,12 +252,12 @@ TEST_F(Directory, DialTriesTheMarkedEntriesInTurnUntilOneConnects) {
   EXPECT_EQ(cur.Parity, 0);
   EXPECT_EQ(cur.Term, 1);
   auto l = read_list();
-  EXPECT_EQ(l[1].NumCalls, 1);
+  EXPECT_EQ(+l[1].NumCalls, 1);
   std::tm t = host::local_time();
-  EXPECT_EQ(l[1].LastCall.da_year, t.tm_year + 1900);
-  EXPECT_EQ(l[1].LastCall.da_mon, t.tm_mon + 1);
-  EXPECT_EQ(l[1].LastCall.da_day, t.tm_mday);
-  EXPECT_EQ(l[4].NumCalls, 7);
+  EXPECT_EQ(+l[1].LastCall.da_year, t.tm_year + 1900);
+  EXPECT_EQ(+l[1].LastCall.da_mon, t.tm_mon + 1);
+  EXPECT_EQ(+l[1].LastCall.da_day, t.tm_mday);
+  EXPECT_EQ(+l[4].NumCalls, 7);
 }
 
 TEST_F(Directory, AConnectedEntryGivesItsLineSettingsAndTerminal) {
@@ -273,7 +273,7 @@ TEST_F(Directory, AConnectedEntryGivesItsLineSettingsAndTerminal) {
   EXPECT_EQ(cur.DataB, 7);
   EXPECT_EQ(cur.StopB, 1);
   EXPECT_EQ(cur.Term, 3);
-  EXPECT_EQ(cur.Duplex, 1);
+  EXPECT_EQ(+cur.Duplex, 1);
   EXPECT_EQ(cur.ILft, 1);
   EXPECT_EQ(cur.OLft, 0);
   EXPECT_EQ(port->COMM_PortSettings, static_cast<char>(commport::linecontrol(2, 7, 1)));
@@ -295,7 +295,7 @@ TEST_F(Directory, EscapeDuringAnAttemptStopsTheDialingAndTheRateComesBack) {
   EXPECT_EQ(cur.Baud, 2400);
   EXPECT_EQ(port->divisor(cur.Baud), 48u);
   auto l = read_list();
-  EXPECT_EQ(l[0].NumCalls, 0);
+  EXPECT_EQ(+l[0].NumCalls, 0);
 }
 
 TEST_F(Directory, AnotherKeyEndsOnlyTheAttemptAndTheNextEntryIsDialed) {
@@ -308,8 +308,8 @@ TEST_F(Directory, AnotherKeyEndsOnlyTheAttemptAndTheNextEntryIsDialed) {
   run();
   EXPECT_EQ(sim.dials(), 2);
   auto l = read_list();
-  EXPECT_EQ(l[0].NumCalls, 0);
-  EXPECT_EQ(l[1].NumCalls, 1);
+  EXPECT_EQ(+l[0].NumCalls, 0);
+  EXPECT_EQ(+l[1].NumCalls, 1);
 }
 
 TEST_F(Directory, EditChangesEachMarkedEntryThatEndsWithDone) {
@@ -324,7 +324,7 @@ TEST_F(Directory, EditChangesEachMarkedEntryThatEndsWithDone) {
   ASSERT_EQ(l.size(), 3u);
   EXPECT_STREQ(l[0].Number, "17");
   EXPECT_STREQ(l[2].Number, "3");
-  EXPECT_EQ(l[2].NumCalls, 4);
+  EXPECT_EQ(+l[2].NumCalls, 4);
 }
 
 TEST_F(Directory, DialWithNothingMarkedDoesNothing) {

@@ -48,11 +48,11 @@ TEST(EntryEditor, EnterOnHalfChoosesItAndMovesToIn) {
   List_Entry e = sample();
   // Name, Number, Baud, Term, Parms, Full: six Tabs reach Half.
   EXPECT_EQ(edit(e, tabs(6) + std::vector<int>{kEnter, kEnter, kTab, kEnter}), 1);
-  EXPECT_EQ(e.Duplex, 1);
-  EXPECT_EQ(e.ALFin, 1);   // the second Enter was on In
-  EXPECT_EQ(e.ALFot, 0);
-  EXPECT_EQ(e.NumCalls, 9);
-  EXPECT_EQ(e.LastCall.da_year, 1996);
+  EXPECT_EQ(+e.Duplex, 1);
+  EXPECT_EQ(+e.ALFin, 1);   // the second Enter was on In
+  EXPECT_EQ(+e.ALFot, 0);
+  EXPECT_EQ(+e.NumCalls, 9);
+  EXPECT_EQ(+e.LastCall.da_year, 1996);
 }
 
 TEST(EntryEditor, FocusEnds) {
