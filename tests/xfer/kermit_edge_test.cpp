@@ -74,12 +74,7 @@ Parms prefixes(bool q8, bool rle) {
   return p;
 }
 
-DEFAULTS settings(const std::string& ul, const std::string& dl) {
-  DEFAULTS d;
-  snprintf(d.ULPath, sizeof d.ULPath, "%s", ul.c_str());
-  snprintf(d.DLPath, sizeof d.DLPath, "%s", dl.c_str());
-  return d;
-}
+using xt::settings;
 
 // ---- the data encoding ------------------------------------------------------------
 

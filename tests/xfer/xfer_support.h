@@ -23,10 +23,19 @@
 #include <vector>
 
 #include "comm/commport.h"
+#include "comm/defaults.h"
 #include "comm/portlines.h"
 #include "xfer/fltrstat.h"
 
 namespace xt {
+
+// Settings whose upload and download directories are `ul` and `dl`.
+inline DEFAULTS settings(const std::string& ul, const std::string& dl) {
+  DEFAULTS d;
+  snprintf(d.ULPath, sizeof d.ULPath, "%s", ul.c_str());
+  snprintf(d.DLPath, sizeof d.DLPath, "%s", dl.c_str());
+  return d;
+}
 
 namespace fs = std::filesystem;
 

@@ -16,12 +16,7 @@ using xt::TempDir;
 using xt::peer;
 using xt::through_sim;
 
-DEFAULTS settings(const std::string& ul, const std::string& dl) {
-  DEFAULTS d;
-  snprintf(d.ULPath, sizeof d.ULPath, "%s", ul.c_str());
-  snprintf(d.DLPath, sizeof d.DLPath, "%s", dl.c_str());
-  return d;
-}
+using xt::settings;
 
 // ---- Xmodem: our sender, rx receiving ----------------------------------------
 

@@ -17,12 +17,7 @@ using xt::peer;
 using xt::TempDir;
 using xt::through_sim;
 
-DEFAULTS settings(const std::string& ul, const std::string& dl) {
-  DEFAULTS d;
-  snprintf(d.ULPath, sizeof d.ULPath, "%s", ul.c_str());
-  snprintf(d.DLPath, sizeof d.DLPath, "%s", dl.c_str());
-  return d;
-}
+using xt::settings;
 
 struct Dirs {
   TempDir t;
