@@ -3,6 +3,7 @@
 #include "term/textplane.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,21 +35,10 @@ inline attr attr_of(int fg, int bg) {
   return attr{static_cast<unsigned char>(fg & 15), static_cast<unsigned char>(bg & 15)};
 }
 
-// Byte i of spread(b) is 1 where bit 7-i of b is set: one glyph row as 8 pixels.
-const uint64_t* spread_table() {
-  static const auto t = [] {
-    struct T {
-      uint64_t v[256];
-    } r{};
-    for (int b = 0; b < 256; ++b)
-      for (int i = 0; i < 8; ++i)
-        if (b & (0x80 >> i)) r.v[b] |= uint64_t{1} << (8 * i);
-    return r;
-  }();
-  return t.v;
-}
-
 constexpr unsigned kBellHz = 800, kBellMs = 100;
+
+// Rows of room behind the scroll-back buffer (see shift_out).
+constexpr std::size_t kSlackRows = 128;
 
 }  // namespace
 
@@ -87,15 +77,7 @@ textplane::textplane(int x, int y, int w, int h, int tc, int bc) : gbase(x, y, w
   SBBSize = static_cast<uint16_t>(Scrn);
   CurScrn = 0;
   const std::size_t n = static_cast<std::size_t>(Scrn);
-  TxtBuf = zeroed<char>(n);
-  AtrBuf = zeroed<attr>(n);
-  if (TxtBuf == nullptr || AtrBuf == nullptr) {
-    std::free(TxtBuf);
-    std::free(AtrBuf);
-    TxtBuf = nullptr;
-    AtrBuf = nullptr;
-    fatal("Memory allocatin error in scrollback buffer in textplane.");
-  }
+  if (!alloc_buffers(n, 0, 0)) fatal("Memory allocatin error in scrollback buffer in textplane.");
   Tabs = zeroed<uint8_t>(static_cast<std::size_t>(Cols));
   ShTxt = zeroed<unsigned char>(n);
   ShAtr = zeroed<uint8_t>(n);
@@ -103,10 +85,11 @@ textplane::textplane(int x, int y, int w, int h, int tc, int bc) : gbase(x, y, w
   RowStale = zeroed<uint8_t>(static_cast<std::size_t>(Rows));
   ShHash = zeroed<uint32_t>(static_cast<std::size_t>(Rows));
   Plan = zeroed<int>(static_cast<std::size_t>(Rows));
+  NewHash = zeroed<uint32_t>(static_cast<std::size_t>(Rows));
   NewTxt = zeroed<unsigned char>(n);
   NewKey = zeroed<uint8_t>(n);
   MovePx = zeroed<uint8_t>(n * 64);
-  if (!Tabs || !ShTxt || !ShAtr || !RowDirty || !RowStale || !ShHash || !Plan || !NewTxt || !NewKey ||
+  if (!Tabs || !ShTxt || !ShAtr || !RowDirty || !RowStale || !ShHash || !Plan || !NewHash || !NewTxt || !NewKey ||
       !MovePx)
     fatal("Memory allocatin error in scrollback buffer in textplane.");
   reset_tabs();
@@ -114,8 +97,8 @@ textplane::textplane(int x, int y, int w, int h, int tc, int bc) : gbase(x, y, w
 }
 
 textplane::~textplane() {
-  std::free(TxtBuf);
-  std::free(AtrBuf);
+  std::free(TxtMem);
+  std::free(AtrMem);
   std::free(Tabs);
   std::free(ShTxt);
   std::free(ShAtr);
@@ -123,6 +106,7 @@ textplane::~textplane() {
   std::free(RowStale);
   std::free(ShHash);
   std::free(Plan);
+  std::free(NewHash);
   std::free(NewTxt);
   std::free(NewKey);
   std::free(MovePx);
@@ -390,11 +374,43 @@ void textplane::set_margins(int top, int bot) {
 
 // ---- scrolling ----------------------------------------------------------------
 
+bool textplane::alloc_buffers(std::size_t cells, std::size_t from, std::size_t n) {
+  const std::size_t total = cells + kSlackRows * static_cast<std::size_t>(Cols);
+  char* t = zeroed<char>(total);
+  attr* a = zeroed<attr>(total);
+  if (t == nullptr || a == nullptr) {
+    std::free(t);
+    std::free(a);
+    return false;
+  }
+  if (n > 0) {
+    std::memcpy(t, TxtBuf + from, n);
+    std::memcpy(static_cast<void*>(a), AtrBuf + from, n);
+  }
+  std::free(TxtMem);
+  std::free(AtrMem);
+  TxtBuf = TxtMem = t;
+  AtrBuf = AtrMem = a;
+  MemCells = total;
+  return true;
+}
+
+// The buffers' start moves on past the dropped cells while there is room
+// behind them; only then are the cells moved back to the front of their
+// blocks.  The cells past the end are empty either way.
 void textplane::shift_out(int cells) {
   if (cells <= 0 || cells > SBBSize) return;
   const std::size_t keep = SBBSize - static_cast<std::size_t>(cells);
-  std::memmove(TxtBuf, TxtBuf + cells, keep);
-  std::memmove(AtrBuf, AtrBuf + cells, keep);
+  const std::size_t start = static_cast<std::size_t>(TxtBuf - TxtMem);
+  if (start + static_cast<std::size_t>(cells) + SBBSize <= MemCells) {
+    TxtBuf += cells;
+    AtrBuf += cells;
+  } else {
+    std::memmove(TxtMem, TxtBuf + cells, keep);
+    std::memmove(static_cast<void*>(AtrMem), AtrBuf + cells, keep);
+    TxtBuf = TxtMem;
+    AtrBuf = AtrMem;
+  }
   std::memset(TxtBuf + keep, 0, static_cast<std::size_t>(cells));
   std::memset(static_cast<void*>(AtrBuf + keep), 0, static_cast<std::size_t>(cells));
 }
@@ -569,13 +585,60 @@ uint8_t textplane::key_of(long i, unsigned char* ch) const {
   return k;
 }
 
+// A row as it is to be shown, into NewTxt and NewKey.
+void textplane::key_row(int r) {
+  const long base = static_cast<long>(r) * Cols;
+  unsigned char* nt = NewTxt + base;
+  uint8_t* nk = NewKey + base;
+  if (ScreenRev) {
+    for (int c = 0; c < Cols; ++c) nk[c] = key_of(base + c, &nt[c]);
+    return;
+  }
+  const attr* a = AtrBuf + CurScrn + base;
+  std::memcpy(nt, TxtBuf + CurScrn + base, static_cast<std::size_t>(Cols));
+  for (int c = 0; c < Cols; ++c) {
+    const uint8_t k = key(a[c].Fgd, a[c].Bkg);
+    nk[c] = nt[c] != 0 ? k : static_cast<uint8_t>(k & 0xF0);
+  }
+  if (DrawnCur >= base && DrawnCur < base + Cols) nk[DrawnCur - base] = key_of(DrawnCur, &nt[DrawnCur - base]);
+}
+
+namespace {
+
+// Every glyph of the font as the painter needs it: for each of its 8 rows,
+// the mask of the 7 pixels it covers in its own cell (0xFF bytes, the
+// glyph's leftmost pixel left out), and a bit for each row whose leftmost
+// pixel falls into the cell before.  The empty cell (0) covers nothing.
+struct GlyphMasks {
+  uint64_t own[256][8];
+  uint8_t spill[256];
+};
+
+const GlyphMasks& glyph_masks() {
+  static const GlyphMasks m = [] {
+    GlyphMasks g{};
+    const uint8_t* font = gfx::font8x8();
+    for (int ch = 1; ch < 256; ++ch) {
+      for (int r = 0; r < 8; ++r) {
+        const uint8_t bits = font[8 * ch + r];
+        for (int i = 0; i < 7; ++i)
+          if (bits & (0x40 >> i)) g.own[ch][r] |= uint64_t{0xFF} << (8 * i);
+        if (bits & 0x80) g.spill[ch] = static_cast<uint8_t>(g.spill[ch] | (1u << r));
+      }
+    }
+    return g;
+  }();
+  return m;
+}
+
+}  // namespace
+
 // Cells from..to of a row, eight pixels each: the glyph one pixel left of the
 // cell (centred on the reference point), the cell's last pixel column in its
 // background unless the next cell's glyph reaches into it.  Cells drawn one
 // after the other in reading order look exactly like this.
 void textplane::paint_span(uint8_t* px, int row, int from, int to) {
-  const uint64_t* spread = spread_table();
-  const uint8_t* font = gfx::font8x8();
+  const GlyphMasks& gm = glyph_masks();
   const int y0 = Y + row * Ch;
   const bool fast = Cw == 8 && Ch == 8 && y0 >= 0 && y0 + 8 <= gfx::kHeight && X >= 0 &&
                     X + Cols * 8 <= gfx::kWidth;
@@ -584,27 +647,20 @@ void textplane::paint_span(uint8_t* px, int row, int from, int to) {
   const unsigned char* nt = NewTxt + base;
   const uint8_t* nk = NewKey + base;
   constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLast = 0xFF00000000000000ull;
   for (int c = from; c <= to; ++c) {
-    const unsigned char ch = nt[c];
     const uint8_t k = nk[c];
-    const uint8_t fg = k & 15, bg = k >> 4;
-    const bool cursor = base + c == DrawnCur;
-    const unsigned char nch = c + 1 < Cols ? nt[c + 1] : 0;
-    const bool spill = !cursor && nch != 0;
-    const uint8_t nfg = c + 1 < Cols ? (nk[c + 1] & 15) : 0;
-    const uint8_t* g = font + 8 * ch;
-    const uint8_t* gn = font + 8 * nch;
+    const uint64_t fgp = kOnes * (k & 15u), bgp = kOnes * (k >> 4);
+    const bool has_next = c + 1 < Cols;
+    // The cursor block keeps its last pixel column.
+    const unsigned spill = has_next && base + c != DrawnCur ? gm.spill[nt[c + 1]] : 0u;
+    const uint64_t nfgp = kOnes * (has_next ? (nk[c + 1] & 15u) : 0u);
+    const uint64_t* own = gm.own[nt[c]];
+    const uint64_t diff = fgp ^ bgp;
     const int x0 = X + c * 8;
-    const uint64_t fgp = kOnes * fg, bgp = kOnes * bg;
     for (int r = 0; r < 8; ++r) {
-      uint64_t v;
-      if (ch == 0) {
-        v = bgp;
-      } else {
-        const uint64_t m = spread[static_cast<uint8_t>(g[r] << 1)] * 0xFF;
-        v = (fgp & m) | (bgp & ~m);
-      }
-      if (spill && (gn[r] & 0x80)) v = (v & 0x00FFFFFFFFFFFFFFull) | (static_cast<uint64_t>(nfg) << 56);
+      const uint64_t s = kLast & (uint64_t{0} - ((spill >> r) & 1u));
+      const uint64_t v = ((bgp ^ (diff & own[r])) & ~s) | (nfgp & s);
       if (fast) {
         std::memcpy(px + static_cast<long>(y0 + r) * gfx::kWidth + x0, &v, 8);
       } else {
@@ -623,14 +679,22 @@ void textplane::paint_span(uint8_t* px, int row, int from, int to) {
 void textplane::note_scroll(int top, int bot, int) { touch_rows(top, bot); }
 
 namespace {
-// FNV-1a over a row's glyphs and colours.
+// Of a row's glyphs and colours, eight cells at a time; only there to find
+// candidate rows quickly, every candidate is compared in full.
 uint32_t row_hash(const unsigned char* t, const uint8_t* k, int n) {
-  uint32_t h = 2166136261u;
-  for (int i = 0; i < n; ++i) {
-    h = (h ^ t[i]) * 16777619u;
-    h = (h ^ k[i]) * 16777619u;
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, t + i, 8);
+    std::memcpy(&b, k + i, 8);
+    h = std::rotl(h, 23) ^ (a * 0xFF51AFD7ED558CCDull) ^ (b * 0xC4CEB9FE1A85EC53ull);
   }
-  return h;
+  for (; i < n; ++i) h = std::rotl(h, 23) ^ ((t[i] | (uint64_t{k[i]} << 8)) * 0xFF51AFD7ED558CCDull);
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h);
 }
 }  // namespace
 
@@ -651,31 +715,35 @@ void textplane::render() {
                        Y + Rows * 8 <= gfx::kHeight;
   const std::size_t rowpx = static_cast<std::size_t>(Cols) * 8;
   const std::size_t cols = static_cast<std::size_t>(Cols);
-  int moves = 0;
+  bool up = false, down = false;  // rows moving up (from below), down
   for (int r = 0; r < Rows; ++r) {
     Plan[r] = -2;  // nothing to do
     if (!RowDirty[r] && !RowStale[r] && r != oldrow && r != Row) continue;
     const long base = static_cast<long>(r) * Cols;
-    unsigned char* nt = NewTxt + base;
-    uint8_t* nk = NewKey + base;
-    for (int c = 0; c < Cols; ++c) nk[c] = key_of(base + c, &nt[c]);
+    key_row(r);
+    const unsigned char* nt = NewTxt + base;
+    const uint8_t* nk = NewKey + base;
     if (!RowStale[r] && std::memcmp(nt, ShTxt + base, cols) == 0 && std::memcmp(nk, ShAtr + base, cols) == 0)
       continue;
     Plan[r] = -1;  // paint
     if (!movable) continue;
     const uint32_t h = row_hash(nt, nk, Cols);
+    NewHash[r] = h;
     for (int s = 0; s < Rows; ++s) {
       if (s == r || RowStale[s] || ShHash[s] != h) continue;
       const long sb = static_cast<long>(s) * Cols;
       if (std::memcmp(ShTxt + sb, nt, cols) == 0 && std::memcmp(ShAtr + sb, nk, cols) == 0) {
         Plan[r] = s;
-        ++moves;
+        (s > r ? up : down) = true;
         break;
       }
     }
   }
-  // The source rows' pixels first, so that no move overwrites another's source.
-  if (moves > 0) {
+  // Rows moving one way only are copied straight, in the order that reads
+  // every source before it is overwritten; moves both ways take their
+  // sources' pixels aside first.
+  const bool aside = up && down;
+  if (aside) {
     for (int r = 0; r < Rows; ++r) {
       if (Plan[r] < 0) continue;
       for (int y = 0; y < 8; ++y)
@@ -683,7 +751,9 @@ void textplane::render() {
                     px + static_cast<long>(Y + Plan[r] * 8 + y) * gfx::kWidth + X, rowpx);
     }
   }
-  for (int r = 0; r < Rows; ++r) {
+  const bool backwards = down && !up;
+  for (int k = 0; k < Rows; ++k) {
+    const int r = backwards ? Rows - 1 - k : k;
     if (Plan[r] == -2) {
       RowDirty[r] = 0;
       continue;
@@ -692,11 +762,15 @@ void textplane::render() {
     const unsigned char* nt = NewTxt + base;
     const uint8_t* nk = NewKey + base;
     if (Plan[r] >= 0) {
-      for (int y = 0; y < 8; ++y)
-        std::memcpy(px + static_cast<long>(Y + r * 8 + y) * gfx::kWidth + X,
-                    MovePx + (static_cast<std::size_t>(r) * 8 + y) * rowpx, rowpx);
+      for (int y = 0; y < 8; ++y) {
+        uint8_t* to = px + static_cast<long>(Y + r * 8 + y) * gfx::kWidth + X;
+        const uint8_t* from = aside ? MovePx + (static_cast<std::size_t>(r) * 8 + y) * rowpx
+                                    : px + static_cast<long>(Y + Plan[r] * 8 + y) * gfx::kWidth + X;
+        std::memcpy(to, from, rowpx);
+      }
       std::memcpy(ShTxt + base, nt, cols);
       std::memcpy(ShAtr + base, nk, cols);
+      ShHash[r] = NewHash[r];
     } else {
       int first = -1, last = -1;
       for (int c = 0; c < Cols; ++c) {
@@ -708,8 +782,8 @@ void textplane::render() {
         }
       }
       if (first >= 0) paint_span(px, r, first > 0 ? first - 1 : 0, last);
+      ShHash[r] = row_hash(ShTxt + base, ShAtr + base, Cols);
     }
-    ShHash[r] = row_hash(ShTxt + base, ShAtr + base, Cols);
     RowDirty[r] = 0;
     RowStale[r] = 0;
   }
@@ -847,27 +921,15 @@ int textplane::setbuffsize(unsigned size) {
   if (sz < static_cast<unsigned long>(Scrn)) sz = static_cast<unsigned long>(Scrn);
   sz -= sz % static_cast<unsigned long>(Scrn);
 
-  char* t = static_cast<char*>(std::calloc(sz, 1));
-  attr* a = static_cast<attr*>(std::calloc(sz, 1));
-  if (t == nullptr || a == nullptr) {
-    std::free(t);
-    std::free(a);
-    return 0;
-  }
-  unsigned long from = 0;
+  unsigned long from = 0, cur = CurScrn;
   if (CurScrn + static_cast<unsigned long>(Scrn) > sz) {
     // The view would not fit: keep it and the lines just above it.
-    unsigned long cur = sz - Scrn;
+    cur = sz - Scrn;
     from = CurScrn - cur;
-    CurScrn = static_cast<uint16_t>(cur);
   }
   unsigned long n = SBBSize - from < sz ? SBBSize - from : sz;
-  std::memcpy(t, TxtBuf + from, n);
-  std::memcpy(static_cast<void*>(a), AtrBuf + from, n);
-  std::free(TxtBuf);
-  std::free(AtrBuf);
-  TxtBuf = t;
-  AtrBuf = a;
+  if (!alloc_buffers(sz, from, n)) return 0;
+  CurScrn = static_cast<uint16_t>(cur);
   SBBSize = static_cast<uint16_t>(sz);
   return 1;
 }

@@ -57,7 +57,8 @@ class textplane final : public gbase {
   // visible screen is the S cells from CurScrn, every row above it is a line
   // that scrolled off the top, oldest first.  CurScrn is a whole number of
   // rows and CurScrn + S never exceeds SBBSize; cells past the screen are
-  // empty.
+  // empty.  The buffers' start may move when lines are dropped: what
+  // gettxt() and getatr() return holds until the next output.
   char* gettxt() { return TxtBuf; }
   attr* getatr() { return AtrBuf; }
   const char* gettxt() const { return TxtBuf; }
@@ -179,6 +180,9 @@ class textplane final : public gbase {
   attr blank() const;   // what erased and inserted cells get
   void push_history();  // the top row of the screen into the scroll-back
   void shift_out(int cells);  // drops the oldest cells of both buffers
+  // New buffers of `cells` cells that start with `n` cells of the old ones
+  // from `from`, the rest empty; false (the old ones kept) when memory is short.
+  bool alloc_buffers(std::size_t cells, std::size_t from, std::size_t n);
   void reset_collect();
   long cellindex(int col, int row) const;  // -1 when outside the buffers
   char* rowtxt(int row) { return TxtBuf + CurScrn + static_cast<long>(row) * Cols; }
@@ -192,6 +196,7 @@ class textplane final : public gbase {
   void render();  // paints what changed; the cursor block last
   void paint_span(uint8_t* px, int row, int from, int to);
   uint8_t key_of(long screen_index, unsigned char* ch) const;  // effective colours
+  void key_row(int row);
   void note_scroll(int top, int bot, int n);
   void all_stale(uint8_t bg_key, bool blankcells);
   void fillrect(int left, int top, int right, int bottom, int colour);
@@ -221,6 +226,12 @@ class textplane final : public gbase {
   int TermEm = 3;
   char* TxtBuf = nullptr;
   attr* AtrBuf = nullptr;
+  // The blocks the two buffers live in: SBBSize cells and room behind them,
+  // so that dropping the oldest lines mostly moves the buffers' start
+  // instead of their cells.
+  char* TxtMem = nullptr;
+  attr* AtrMem = nullptr;
+  std::size_t MemCells = 0;
   uint16_t SBBSize = 0;
   uint16_t CurScrn = 0;
 
@@ -278,6 +289,7 @@ class textplane final : public gbase {
   unsigned char* NewTxt = nullptr;
   uint8_t* NewKey = nullptr;
   int* Plan = nullptr;
+  uint32_t* NewHash = nullptr;   // of each row to be shown
   uint8_t* MovePx = nullptr;     // the moved rows' pixels on their way
   int MouseHeld = 0;
 };

@@ -147,3 +147,88 @@ TEST(PlaneRobust, RunsDrawExactlyWhatTheInterpretersDrawByteByByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a full-screen program and a board send: coloured lines that scroll
+// the screen and a region, lines inserted and deleted, reverse index,
+// rows of line-drawing glyphs (which reach into the cell before) on
+// backgrounds, characters inserted and deleted, erases.
+std::string screen_stream(std::size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto below = [&](unsigned k) { return static_cast<int>(rng() % k); };
+  auto csi = [](int a, const char* f) { return "\x1b[" + std::to_string(a) + f; };
+  std::string s;
+  while (s.size() < n) {
+    switch (below(9)) {
+      case 0:
+        s += "\x1b[" + std::to_string(1 + below(5)) + ";" + std::to_string(40 + below(16)) + "r";
+        break;
+      case 1: s += "\x1b[r"; break;
+      case 2: s += "\x1b[" + std::to_string(1 + below(55)) + ";1H" + csi(1 + below(3), below(2) ? "L" : "M"); break;
+      case 3: s += "\x1b[1;1H\x1bM"; break;
+      case 4:
+        s += csi(40 + below(8), "m");
+        for (int k = 0, m = 5 + below(70); k < m; ++k) s.push_back(static_cast<char>(0xb0 + below(48)));
+        s += "\r\n";
+        break;
+      case 5:
+        s += "\x1b[" + std::to_string(1 + below(55)) + ";" + std::to_string(1 + below(80)) + "H";
+        s += csi(1 + below(6), below(2) ? "@" : "P");
+        break;
+      case 6: s += csi(below(3), below(2) ? "K" : "J"); break;
+      default:
+        for (int k = 0, m = 2 + below(8); k < m; ++k) {
+          s += "\x1b[" + std::to_string(below(2)) + ";" + std::to_string(30 + below(8)) + "m";
+          for (int w = 0, l = 1 + below(9); w < l; ++w) s.push_back(static_cast<char>('a' + below(26)));
+          s += ' ';
+        }
+        s += "\r\n";
+        break;
+    }
+  }
+  return s + "\x1b[?25l";  // no cursor block at the end
+}
+
+struct Chunking {
+  const char* name;
+  std::size_t most;  // a run is 1 to `most` bytes
+};
+
+}  // namespace
+
+// However the bytes come and whatever the painter moved or skipped on the
+// way, the surface at the end is exactly every cell drawn afresh.
+TEST(PlaneRobust, SurfaceIsTheCellsDrawnAfresh) {
+  const Chunking chunkings[] = {{"bytes", 1}, {"short runs", 40}, {"reads", 4096}, {"one run", 0}};
+  for (int emu : {1, 2}) {
+    const std::string s = screen_stream(60000, 55u + static_cast<uint32_t>(emu));
+    for (const Chunking& ch : chunkings) {
+      SCOPED_TRACE(std::string(ch.name) + " emulation " + std::to_string(emu));
+      cleardevice();
+      textplane p(termtest::kX, termtest::kY, termtest::kW, termtest::kH, 15, 0);
+      p.show();
+      p.setcsr(1);
+      p.settermem(emu);
+      std::mt19937 rng(3u);
+      for (std::size_t k = 0; k < s.size();) {
+        const std::size_t m = ch.most == 0 ? s.size() : 1 + rng() % ch.most;
+        const std::size_t len = std::min(m, s.size() - k);
+        p.write(s.data() + k, len);
+        k += len;
+      }
+      const auto got = termtest::surface();
+      cleardevice();
+      for (int r = 0; r < p.getrows(); ++r)
+        for (int c = 0; c < p.getcols(); ++c) {
+          const attr a = p.cellattr(c, r);
+          termtest::reference_cell(termtest::kX, termtest::kY, c, r,
+                                   static_cast<unsigned char>(p.cellchar(c, r)), a.Fgd, a.Bkg);
+        }
+      const auto want = termtest::surface();
+      std::size_t diff = 0;
+      for (std::size_t i = 0; i < got.size(); ++i) diff += got[i] != want[i];
+      EXPECT_EQ(diff, 0u);
+    }
+  }
+}

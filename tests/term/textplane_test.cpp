@@ -121,6 +121,7 @@ TEST_F(Plane, TwoScreenBufferKeepsEveryLineThenDropsTheOldest) {
   EXPECT_EQ(std::string(t, 4), "aaa0");
   write_line();
   EXPECT_EQ(tp->getscrnptr(), 4400u - 2160u + 80u);
+  t = tp->gettxt();  // the buffer's start may move on as lines go
   EXPECT_EQ(std::string(t, 5), "bbb27");  // lines 0 to 26 went
   EXPECT_EQ(tp->rowtext(54).substr(0, 6), "ggg110");
   for (unsigned i = tp->getscrnptr() + 4400; i < 8800; ++i) ASSERT_EQ(t[i], 0) << i;
