@@ -147,3 +147,50 @@ escparser::Event escparser::step(unsigned char c) {
   }
   return None;
 }
+
+bool escparser::csi_run(const unsigned char*& p, const unsigned char* end) {
+  const unsigned char* q = p;
+  if (State != Ground || end - q < 3 || q[0] != ESC || q[1] != '[') return false;
+  q += 2;
+  unsigned char marker = 0;
+  if (*q >= 0x3C && *q <= 0x3F) marker = *q++;
+  int n = 0;
+  bool over = false;
+  for (; q < end; ++q) {
+    const unsigned char c = *q;
+    if (c >= '0' && c <= '9') {
+      if (n == 0) {
+        n = 1;
+        Param[0] = -1;
+      }
+      if (!over) {
+        int32_t& v = Param[n - 1];
+        const int32_t x = (v < 0 ? 0 : v) * 10 + (c - '0');
+        v = x > kMaxValue ? kMaxValue : x;
+      }
+    } else if (c == ';') {
+      if (n == 0) {
+        n = 1;
+        Param[0] = -1;
+      }
+      if (n < kMaxParams)
+        Param[n++] = -1;
+      else
+        over = true;
+    } else if (is_final(c)) {
+      Marker = marker;
+      Inter[0] = Inter[1] = 0;
+      NInter = 0;
+      NParams = n;
+      SubParam = false;
+      Over = over;
+      Final = c;
+      State = Ground;
+      p = q + 1;
+      return true;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}

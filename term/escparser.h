@@ -27,6 +27,13 @@ class escparser {
   };
 
   Event step(unsigned char c);
+  // In the ground state, a whole control sequence of the common form
+  // (ESC [, a private marker or none, digits and semicolons, the final
+  // byte) at the start of [p, end): taken exactly as step() would take it
+  // byte by byte, p moved past it, true (the sequence is a Csi event).
+  // False, and nothing taken, for any other form or one that does not end
+  // in the run.
+  bool csi_run(const unsigned char*& p, const unsigned char* end);
   void reset() { State = Ground; }
   bool ground() const { return State == Ground; }
 

@@ -445,7 +445,7 @@ void textplane::scroll_up(int top, int bot, int n, bool history) {
                      static_cast<std::size_t>(Rows - 1 - bot) * Cols);
       }
       std::memset(rowtxt(bot), 0, static_cast<std::size_t>(Cols));
-      std::fill(rowatr(bot), rowatr(bot) + Cols, b);
+      fill_attr(rowatr(bot), static_cast<std::size_t>(Cols), b);
     }
   } else {
     const std::size_t move = static_cast<std::size_t>(h - n) * Cols;
@@ -453,7 +453,7 @@ void textplane::scroll_up(int top, int bot, int n, bool history) {
     std::memmove(static_cast<void*>(rowatr(top)), rowatr(top + n), move);
     for (int r = bot - n + 1; r <= bot; ++r) {
       std::memset(rowtxt(r), 0, static_cast<std::size_t>(Cols));
-      std::fill(rowatr(r), rowatr(r) + Cols, b);
+      fill_attr(rowatr(r), static_cast<std::size_t>(Cols), b);
     }
   }
   note_scroll(top, bot, n);
@@ -470,7 +470,7 @@ void textplane::scroll_down(int top, int bot, int n) {
   std::memmove(static_cast<void*>(rowatr(top + n)), rowatr(top), move);
   for (int r = top; r < top + n; ++r) {
     std::memset(rowtxt(r), 0, static_cast<std::size_t>(Cols));
-    std::fill(rowatr(r), rowatr(r) + Cols, b);
+    fill_attr(rowatr(r), static_cast<std::size_t>(Cols), b);
   }
   note_scroll(top, bot, -n);
 }
@@ -483,7 +483,7 @@ void textplane::erase_cells(int row, int from, int to, attr a) {
   to = std::min(to, Cols);
   if (from >= to) return;
   std::memset(rowtxt(row) + from, 0, static_cast<std::size_t>(to - from));
-  std::fill(rowatr(row) + from, rowatr(row) + to, a);
+  fill_attr(rowatr(row) + from, static_cast<std::size_t>(to - from), a);
   touch(row);
 }
 
@@ -607,11 +607,12 @@ namespace {
 
 // Every glyph of the font as the painter needs it: for each of its 8 rows,
 // the mask of the 7 pixels it covers in its own cell (0xFF bytes, the
-// glyph's leftmost pixel left out), and a bit for each row whose leftmost
-// pixel falls into the cell before.  The empty cell (0) covers nothing.
+// glyph's leftmost pixel left out), and the mask of the pixel it covers in
+// the cell before (the last byte, where its leftmost pixel is set).  The
+// empty cell (0) covers nothing.
 struct GlyphMasks {
   uint64_t own[256][8];
-  uint8_t spill[256];
+  uint64_t spill[256][8];
 };
 
 const GlyphMasks& glyph_masks() {
@@ -623,7 +624,7 @@ const GlyphMasks& glyph_masks() {
         const uint8_t bits = font[8 * ch + r];
         for (int i = 0; i < 7; ++i)
           if (bits & (0x40 >> i)) g.own[ch][r] |= uint64_t{0xFF} << (8 * i);
-        if (bits & 0x80) g.spill[ch] = static_cast<uint8_t>(g.spill[ch] | (1u << r));
+        if (bits & 0x80) g.spill[ch][r] = uint64_t{0xFF} << 56;
       }
     }
     return g;
@@ -647,30 +648,32 @@ void textplane::paint_span(uint8_t* px, int row, int from, int to) {
   const unsigned char* nt = NewTxt + base;
   const uint8_t* nk = NewKey + base;
   constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kLast = 0xFF00000000000000ull;
+  uint64_t v[8];
   for (int c = from; c <= to; ++c) {
     const uint8_t k = nk[c];
     const uint64_t fgp = kOnes * (k & 15u), bgp = kOnes * (k >> 4);
     const bool has_next = c + 1 < Cols;
     // The cursor block keeps its last pixel column.
-    const unsigned spill = has_next && base + c != DrawnCur ? gm.spill[nt[c + 1]] : 0u;
+    const uint64_t* spill = gm.spill[has_next && base + c != DrawnCur ? nt[c + 1] : 0];
     const uint64_t nfgp = kOnes * (has_next ? (nk[c + 1] & 15u) : 0u);
     const uint64_t* own = gm.own[nt[c]];
     const uint64_t diff = fgp ^ bgp;
-    const int x0 = X + c * 8;
     for (int r = 0; r < 8; ++r) {
-      const uint64_t s = kLast & (uint64_t{0} - ((spill >> r) & 1u));
-      const uint64_t v = ((bgp ^ (diff & own[r])) & ~s) | (nfgp & s);
-      if (fast) {
-        std::memcpy(px + static_cast<long>(y0 + r) * gfx::kWidth + x0, &v, 8);
-      } else {
-        for (int i = 0; i < 8; ++i) {
-          const int x = x0 + i, y = y0 + r;
-          if (x >= 0 && x < gfx::kWidth && y >= 0 && y < gfx::kHeight && x < X + Width && y < Y + Height)
-            px[y * gfx::kWidth + x] = static_cast<uint8_t>(v >> (8 * i));
-        }
-      }
+      const uint64_t w = bgp ^ (diff & own[r]);
+      v[r] = w ^ ((w ^ nfgp) & spill[r]);
     }
+    const int x0 = X + c * 8;
+    if (fast) {
+      uint8_t* o = px + static_cast<long>(y0) * gfx::kWidth + x0;
+      for (int r = 0; r < 8; ++r) std::memcpy(o + r * gfx::kWidth, &v[r], 8);
+      continue;
+    }
+    for (int r = 0; r < 8; ++r)
+      for (int i = 0; i < 8; ++i) {
+        const int x = x0 + i, y = y0 + r;
+        if (x >= 0 && x < gfx::kWidth && y >= 0 && y < gfx::kHeight && x < X + Width && y < Y + Height)
+          px[y * gfx::kWidth + x] = static_cast<uint8_t>(v[r] >> (8 * i));
+      }
   }
 }
 
@@ -985,23 +988,29 @@ void textplane::write(const char* data, std::size_t n) {
     if (Esc.ground() && !WrapPend && !Insert && Scrn > 0 && TermEm != 3 &&
         (TermEm == 1 || (U8Need == 0 && G[GL] == 'B'))) {
       const unsigned char hi = TermEm == 1 ? 0xFF : 0x7E;
-      char* t = rowtxt(Row);
-      attr* a = rowatr(Row);
-      const attr at = attr_of(TxtClr, BkgClr);
+      // The last column goes through put_glyph, for the wrap.
+      const unsigned char* lim = p + std::min<std::ptrdiff_t>(end - p, Cols - 1 - Col);
       const unsigned char* q = p;
-      while (q < end && Col < Cols - 1 && *q >= 0x20 && *q <= hi && *q != 0x7F) {
-        t[Col] = static_cast<char>(*q);
-        a[Col] = at;
-        ++Col;
-        ++q;
-      }
+      while (q < lim && *q >= 0x20 && *q <= hi && *q != 0x7F) ++q;
       if (q != p) {
+        const std::size_t len = static_cast<std::size_t>(q - p);
+        std::memcpy(rowtxt(Row) + Col, p, len);
+        fill_attr(rowatr(Row) + Col, len, attr_of(TxtClr, BkgClr));
+        Col += static_cast<int>(len);
         RowDirty[Row] = 1;
         LastGlyph = q[-1];
         HaveLast = true;
         p = q;
         continue;
       }
+    }
+    // A whole control sequence of the common form in one go.
+    if (*p == 0x1B && TermEm != 3 && Esc.csi_run(p, end)) {
+      if (TermEm == 1)
+        ansi_event(escparser::Csi);
+      else
+        vt_event(escparser::Csi);
+      continue;
     }
     decode(*p++);
   }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "gui/gbase.h"
@@ -24,6 +25,13 @@ struct attr {
   unsigned char Bkg : 4;
 };
 static_assert(sizeof(attr) == 1, "attr must stay one byte");
+
+// n cells' colours set to `a`.
+inline void fill_attr(attr* p, std::size_t n, attr a) {
+  unsigned char b;
+  std::memcpy(&b, &a, 1);
+  std::memset(static_cast<void*>(p), b, n);
+}
 
 class textplane final : public gbase {
  public:

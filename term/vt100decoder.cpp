@@ -67,7 +67,7 @@ void textplane::vt_esc() {
       Bot = Rows - 1;
       for (int r = 0; r < Rows; ++r) {
         std::memset(rowtxt(r), 'E', static_cast<std::size_t>(Cols));
-        std::fill(rowatr(r), rowatr(r) + Cols, attr{7, 0});
+        fill_attr(rowatr(r), static_cast<std::size_t>(Cols), attr{7, 0});
         touch(r);
       }
       goto_cell(0, 0);
