@@ -11,6 +11,7 @@
 // --stream runs one stream only; --write-stream writes it (the BBS mix
 // unless --stream says otherwise) to FILE and exits, for feeding the whole
 // program.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,38 +32,30 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 
 constexpr std::size_t kChunk = 4096;  // what one read from a line brings
 
-double run_textplane(const std::string& s, int reps, int emulation) {
-  double best = 1e30;
-  for (int k = 0; k < reps; ++k) {
-    cleardevice();
-    textplane tp(0, 17, 640, 445, 15, 0);
-    tp.show();
-    tp.setcsr(1);
-    tp.settermem(emulation);
-    auto t0 = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < s.size(); i += kChunk)
-      tp.write(s.data() + i, std::min(kChunk, s.size() - i));
-    double t = seconds_since(t0);
-    if (t < best) best = t;
-  }
-  return static_cast<double>(s.size()) / best;
+// One run of the stream through our plane: seconds.
+double run_textplane(const std::string& s, int emulation) {
+  cleardevice();
+  textplane tp(0, 17, 640, 445, 15, 0);
+  tp.show();
+  tp.setcsr(1);
+  tp.settermem(emulation);
+  auto t0 = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < s.size(); i += kChunk) tp.write(s.data() + i, std::min(kChunk, s.size() - i));
+  return seconds_since(t0);
 }
 
-double run_vterm(const std::string& s, int reps, bool utf8) {
-  double best = 1e30;
-  for (int k = 0; k < reps; ++k) {
-    VTerm* vt = vterm_new(55, 80);
-    vterm_set_utf8(vt, utf8 ? 1 : 0);
-    VTermScreen* scr = vterm_obtain_screen(vt);
-    vterm_screen_reset(scr, 1);
-    auto t0 = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < s.size(); i += kChunk)
-      vterm_input_write(vt, s.data() + i, std::min(kChunk, s.size() - i));
-    double t = seconds_since(t0);
-    vterm_free(vt);
-    if (t < best) best = t;
-  }
-  return static_cast<double>(s.size()) / best;
+// One run of the stream into libvterm's screen: seconds.
+double run_vterm(const std::string& s, bool utf8) {
+  VTerm* vt = vterm_new(55, 80);
+  vterm_set_utf8(vt, utf8 ? 1 : 0);
+  VTermScreen* scr = vterm_obtain_screen(vt);
+  vterm_screen_reset(scr, 1);
+  auto t0 = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < s.size(); i += kChunk)
+    vterm_input_write(vt, s.data() + i, std::min(kChunk, s.size() - i));
+  const double t = seconds_since(t0);
+  vterm_free(vt);
+  return t;
 }
 
 struct Stream {
@@ -128,12 +121,19 @@ int main(int argc, char** argv) {
   for (const Stream& st : kStreams) {
     if (only && std::strcmp(st.name, only) != 0) continue;
     const std::string s = st.make(bytes);
-    const double ours = run_textplane(s, reps, st.emulation);
+    // The two sides take turns, so that a busy spell of the machine falls
+    // on both alike; the best run of each counts.
+    double ours_t = 1e30, theirs_t = 1e30;
+    for (int k = 0; k < reps; ++k) {
+      ours_t = std::min(ours_t, run_textplane(s, st.emulation));
+      if (!skip_peer) theirs_t = std::min(theirs_t, run_vterm(s, st.emulation == 2));
+    }
+    const double ours = static_cast<double>(s.size()) / ours_t;
     if (first_rate == 0) first_rate = ours;
     const char* emu = st.emulation == 1 ? "ANSI" : "VT100";
     std::printf("%-8s %-5s textplane, drawing every cell: %7.1f MB/s", st.name, emu, ours / 1e6);
     if (!skip_peer) {
-      const double theirs = run_vterm(s, reps, st.emulation == 2);
+      const double theirs = static_cast<double>(s.size()) / theirs_t;
       std::printf("   libvterm screen: %7.1f MB/s   ratio %.2f", theirs / 1e6, ours / theirs);
     }
     std::printf("\n");

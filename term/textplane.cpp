@@ -31,6 +31,15 @@ T* zeroed(std::size_t n) {
 }
 
 inline uint8_t key(int fg, int bg) { return static_cast<uint8_t>((fg & 15) | ((bg & 15) << 4)); }
+
+// Whether a cell's colours, as stored, are already its key (the compiler's
+// layout of the two four-bit fields): then a row is keyed by copying it.
+const bool kAttrIsKey = [] {
+  const attr a{3, 5};
+  uint8_t b;
+  std::memcpy(&b, &a, 1);
+  return b == key(3, 5);
+}();
 inline attr attr_of(int fg, int bg) {
   return attr{static_cast<unsigned char>(fg & 15), static_cast<unsigned char>(bg & 15)};
 }
@@ -596,9 +605,15 @@ void textplane::key_row(int r) {
   }
   const attr* a = AtrBuf + CurScrn + base;
   std::memcpy(nt, TxtBuf + CurScrn + base, static_cast<std::size_t>(Cols));
-  for (int c = 0; c < Cols; ++c) {
-    const uint8_t k = key(a[c].Fgd, a[c].Bkg);
-    nk[c] = nt[c] != 0 ? k : static_cast<uint8_t>(k & 0xF0);
+  if (kAttrIsKey) {
+    const int n = Cols;  // a local, so that the stores below cannot change it
+    std::memcpy(nk, a, static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c) nk[c] = static_cast<uint8_t>(nk[c] & (nt[c] != 0 ? 0xFF : 0xF0));
+  } else {
+    for (int c = 0; c < Cols; ++c) {
+      const uint8_t k = key(a[c].Fgd, a[c].Bkg);
+      nk[c] = nt[c] != 0 ? k : static_cast<uint8_t>(k & 0xF0);
+    }
   }
   if (DrawnCur >= base && DrawnCur < base + Cols) nk[DrawnCur - base] = key_of(DrawnCur, &nt[DrawnCur - base]);
 }
@@ -743,8 +758,8 @@ void textplane::render() {
     }
   }
   // Rows moving one way only are copied straight, in the order that reads
-  // every source before it is overwritten; moves both ways take their
-  // sources' pixels aside first.
+  // every source before it is overwritten (from the top when rows move up);
+  // moves both ways take their sources' pixels aside first.
   const bool aside = up && down;
   if (aside) {
     for (int r = 0; r < Rows; ++r) {
@@ -754,9 +769,37 @@ void textplane::render() {
                     px + static_cast<long>(Y + Plan[r] * 8 + y) * gfx::kWidth + X, rowpx);
     }
   }
-  const bool backwards = down && !up;
-  for (int k = 0; k < Rows; ++k) {
-    const int r = backwards ? Rows - 1 - k : k;
+  if (!aside && (up || down)) {
+    // Moves first, while every source still shows what it showed; rows of
+    // the window that lie one after the other in the surface (a window as
+    // wide as it) move as one block.
+    const bool backwards = down;
+    const int step = backwards ? -1 : 1;
+    const bool block = X == 0 && rowpx == static_cast<std::size_t>(gfx::kWidth);
+    for (int k = 0; k < Rows;) {
+      const int r = backwards ? Rows - 1 - k : k;
+      if (Plan[r] < 0) {
+        ++k;
+        continue;
+      }
+      int m = 1;
+      if (block)
+        while (k + m < Rows && Plan[r + step * m] == Plan[r] + step * m) ++m;
+      const int lo = backwards ? r - m + 1 : r;
+      const int src = backwards ? Plan[r] - m + 1 : Plan[r];
+      if (block) {
+        std::memmove(px + static_cast<long>(Y + lo * 8) * gfx::kWidth,
+                     px + static_cast<long>(Y + src * 8) * gfx::kWidth,
+                     static_cast<std::size_t>(m) * 8 * gfx::kWidth);
+      } else {
+        for (int y = 0; y < 8; ++y)
+          std::memcpy(px + static_cast<long>(Y + lo * 8 + y) * gfx::kWidth + X,
+                      px + static_cast<long>(Y + src * 8 + y) * gfx::kWidth + X, rowpx);
+      }
+      k += m;
+    }
+  }
+  for (int r = 0; r < Rows; ++r) {
     if (Plan[r] == -2) {
       RowDirty[r] = 0;
       continue;
@@ -765,26 +808,30 @@ void textplane::render() {
     const unsigned char* nt = NewTxt + base;
     const uint8_t* nk = NewKey + base;
     if (Plan[r] >= 0) {
-      for (int y = 0; y < 8; ++y) {
-        uint8_t* to = px + static_cast<long>(Y + r * 8 + y) * gfx::kWidth + X;
-        const uint8_t* from = aside ? MovePx + (static_cast<std::size_t>(r) * 8 + y) * rowpx
-                                    : px + static_cast<long>(Y + Plan[r] * 8 + y) * gfx::kWidth + X;
-        std::memcpy(to, from, rowpx);
+      if (aside) {
+        for (int y = 0; y < 8; ++y)
+          std::memcpy(px + static_cast<long>(Y + r * 8 + y) * gfx::kWidth + X,
+                      MovePx + (static_cast<std::size_t>(r) * 8 + y) * rowpx, rowpx);
       }
       std::memcpy(ShTxt + base, nt, cols);
       std::memcpy(ShAtr + base, nk, cols);
       ShHash[r] = NewHash[r];
     } else {
-      int first = -1, last = -1;
-      for (int c = 0; c < Cols; ++c) {
-        if (RowStale[r] || ShTxt[base + c] != nt[c] || ShAtr[base + c] != nk[c]) {
-          if (first < 0) first = c;
-          last = c;
-          ShTxt[base + c] = nt[c];
-          ShAtr[base + c] = nk[c];
-        }
+      // From the first changed cell to the last.
+      unsigned char* st = ShTxt + base;
+      uint8_t* sk = ShAtr + base;
+      const int n = Cols;
+      int first = 0, last = n - 1;
+      if (!RowStale[r]) {
+        while (first < n && st[first] == nt[first] && sk[first] == nk[first]) ++first;
+        while (last > first && st[last] == nt[last] && sk[last] == nk[last]) --last;
       }
-      if (first >= 0) paint_span(px, r, first > 0 ? first - 1 : 0, last);
+      if (first < n) {
+        const std::size_t len = static_cast<std::size_t>(last - first + 1);
+        std::memcpy(st + first, nt + first, len);
+        std::memcpy(sk + first, nk + first, len);
+        paint_span(px, r, first > 0 ? first - 1 : 0, last);
+      }
       ShHash[r] = row_hash(ShTxt + base, ShAtr + base, Cols);
     }
     RowDirty[r] = 0;
