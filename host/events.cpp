@@ -18,9 +18,11 @@ struct Activity {
 };
 
 // Built on first use, so producers running during static construction
-// (the global mouse, for one) find it ready.
+// (the global mouse, for one) find it ready, and never destroyed: the
+// signal watcher is a detached thread that may post an exit request while
+// the main thread returns from main and runs the static destructors.
 Activity& act() {
-  static Activity a;
+  static Activity& a = *new Activity;
   return a;
 }
 

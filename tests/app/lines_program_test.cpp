@@ -178,7 +178,7 @@ TEST(ProgramLine, TermAndHangUpEndTheProgramThroughItsShutdown) {
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
     reaper.pid = -1;
     EXPECT_TRUE(WIFEXITED(st)) << sig;
-    EXPECT_EQ(WEXITSTATUS(st), 0) << sig;
+    EXPECT_EQ(WEXITSTATUS(st), 0) << sig << "\n" << said_err;
     EXPECT_NE(said_err.find(std::string(": ended by ") + (sig == SIGTERM ? "SIGTERM" : "SIGHUP")),
               std::string::npos)
         << said_err;
