@@ -117,8 +117,13 @@ TEST_F(PortOnPty, FlushDiscardsTheRingAndReceivingGoesOn) {
   port->flush();
   EXPECT_EQ(port->bufferempty(), 1);
   EXPECT_EQ(port->COMM_Buffer_Head, 0u);
-  EXPECT_EQ(port->COMM_Buffer_Tail, 0u);
+  // The ring starts again at its beginning: the first byte after the flush
+  // is stored at index 1.  (The stored end belongs to the reader thread, so
+  // it is looked at once the byte is in, not while the reader may store.)
   ASSERT_TRUE(far.write_all("N"));
+  ASSERT_TRUE(received(1));
+  EXPECT_EQ(port->COMM_Buffer_Tail, 1u);
+  EXPECT_EQ(port->COMM_Buffer[1], 'N');
   char c = 0;
   *port >> c;
   EXPECT_EQ(c, 'N');
