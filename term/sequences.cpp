@@ -19,6 +19,9 @@ bool textplane::csi_common() {
     if (m == '?' && (e.final() == 'h' || e.final() == 'l')) {
       for (int k = 0; k < std::max(e.nparams(), 1); ++k) set_private_mode(e.param(k), e.final() == 'h');
     }
+    // Secondary device attributes: a VT100 (model 0), firmware 1.0, no
+    // cartridge; programs that ask wait for an answer.
+    if (m == '>' && e.final() == 'c' && e.param(0) == 0) reply("\x1b[>0;10;0c");
     return true;  // other private sequences are not ours
   }
   const int n = e.count(0);

@@ -300,7 +300,11 @@ TEST_F(Plane, StatusAndAttributeRequestsAreAnswered) {
       {2, "\x1b[5;10H\x1b[6n\x1b[5n", "\x1b[5;10R\x1b[0n"},
       {2, "\x1b[5;20r\x1b[?6h\x1b[3;4H\x1b[6n", "\x1b[3;4R"},  // origin mode: from the margin
       {1, "\x1b[c\x1b[0c", "\x1b[?1;2c\x1b[?1;2c"},
-      {2, "\x1bZ\x1b[>c", "\x1b[?1;2c"},  // the secondary request is not ours
+      // The secondary request is answered now (it went unanswered, and
+      // programs asking waited for it), in both emulations.
+      {2, "\x1bZ\x1b[>c\x1b[>0c", "\x1b[?1;2c\x1b[>0;10;0c\x1b[>0;10;0c"},
+      {1, "\x1b[>c", "\x1b[>0;10;0c"},
+      {2, "\x1b[>1c\x1b[=c\x1b[?c", ""},  // other forms are not ours
       {3, "\x1b[6n", ""},
   };
   for (const auto& c : cases) {
