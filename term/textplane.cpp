@@ -108,6 +108,7 @@ textplane::textplane(int x, int y, int w, int h, int tc, int bc) : gbase(x, y, w
 textplane::~textplane() {
   std::free(TxtMem);
   std::free(AtrMem);
+  std::free(FlgMem);
   std::free(Tabs);
   std::free(ShTxt);
   std::free(ShAtr);
@@ -214,6 +215,7 @@ void textplane::put_glyph(unsigned char ch) {
   const long i = CurScrn + static_cast<long>(Row) * Cols + Col;
   TxtBuf[i] = static_cast<char>(ch);
   AtrBuf[i] = attr_of(TxtClr, BkgClr);
+  FlgBuf[i] = flags();
   RowDirty[Row] = 1;
   LastGlyph = ch;
   HaveLast = true;
@@ -252,6 +254,7 @@ void textplane::plain(unsigned char c) {
       if (i >= 0) {
         TxtBuf[i] = 0;
         AtrBuf[i] = attr_of(TxtClr, BkgClr);
+        FlgBuf[i] = 0;
         touch(Row);
       }
       break;
@@ -387,19 +390,24 @@ bool textplane::alloc_buffers(std::size_t cells, std::size_t from, std::size_t n
   const std::size_t total = cells + kSlackRows * static_cast<std::size_t>(Cols);
   char* t = zeroed<char>(total);
   attr* a = zeroed<attr>(total);
-  if (t == nullptr || a == nullptr) {
+  uint8_t* f = zeroed<uint8_t>(total);
+  if (t == nullptr || a == nullptr || f == nullptr) {
     std::free(t);
     std::free(a);
+    std::free(f);
     return false;
   }
   if (n > 0) {
     std::memcpy(t, TxtBuf + from, n);
     std::memcpy(static_cast<void*>(a), AtrBuf + from, n);
+    std::memcpy(f, FlgBuf + from, n);
   }
   std::free(TxtMem);
   std::free(AtrMem);
+  std::free(FlgMem);
   TxtBuf = TxtMem = t;
   AtrBuf = AtrMem = a;
+  FlgBuf = FlgMem = f;
   MemCells = total;
   return true;
 }
@@ -414,14 +422,28 @@ void textplane::shift_out(int cells) {
   if (start + static_cast<std::size_t>(cells) + SBBSize <= MemCells) {
     TxtBuf += cells;
     AtrBuf += cells;
+    FlgBuf += cells;
   } else {
     std::memmove(TxtMem, TxtBuf + cells, keep);
     std::memmove(static_cast<void*>(AtrMem), AtrBuf + cells, keep);
+    std::memmove(FlgMem, FlgBuf + cells, keep);
     TxtBuf = TxtMem;
     AtrBuf = AtrMem;
+    FlgBuf = FlgMem;
   }
-  std::memset(TxtBuf + keep, 0, static_cast<std::size_t>(cells));
-  std::memset(static_cast<void*>(AtrBuf + keep), 0, static_cast<std::size_t>(cells));
+  clear_cells(static_cast<long>(keep), static_cast<std::size_t>(cells), attr{0, 0});
+}
+
+void textplane::move_cells(long to, long from, std::size_t n) {
+  std::memmove(TxtBuf + to, TxtBuf + from, n);
+  std::memmove(static_cast<void*>(AtrBuf + to), AtrBuf + from, n);
+  std::memmove(FlgBuf + to, FlgBuf + from, n);
+}
+
+void textplane::clear_cells(long at, std::size_t n, attr a) {
+  std::memset(TxtBuf + at, 0, n);
+  fill_attr(AtrBuf + at, n, a);
+  std::memset(FlgBuf + at, 0, n);
 }
 
 // The top row of the screen leaves it into the scroll-back: the view moves on
@@ -448,22 +470,13 @@ void textplane::scroll_up(int top, int bot, int n, bool history) {
     for (int k = 0; k < n; ++k) {
       push_history();
       // The rows below the region stay where they were.
-      if (bot < Rows - 1) {
-        std::memmove(rowtxt(bot + 1), rowtxt(bot), static_cast<std::size_t>(Rows - 1 - bot) * Cols);
-        std::memmove(static_cast<void*>(rowatr(bot + 1)), rowatr(bot),
-                     static_cast<std::size_t>(Rows - 1 - bot) * Cols);
-      }
-      std::memset(rowtxt(bot), 0, static_cast<std::size_t>(Cols));
-      fill_attr(rowatr(bot), static_cast<std::size_t>(Cols), b);
+      if (bot < Rows - 1)
+        move_cells(rowindex(bot + 1), rowindex(bot), static_cast<std::size_t>(Rows - 1 - bot) * Cols);
+      clear_cells(rowindex(bot), static_cast<std::size_t>(Cols), b);
     }
   } else {
-    const std::size_t move = static_cast<std::size_t>(h - n) * Cols;
-    std::memmove(rowtxt(top), rowtxt(top + n), move);
-    std::memmove(static_cast<void*>(rowatr(top)), rowatr(top + n), move);
-    for (int r = bot - n + 1; r <= bot; ++r) {
-      std::memset(rowtxt(r), 0, static_cast<std::size_t>(Cols));
-      fill_attr(rowatr(r), static_cast<std::size_t>(Cols), b);
-    }
+    move_cells(rowindex(top), rowindex(top + n), static_cast<std::size_t>(h - n) * Cols);
+    clear_cells(rowindex(bot - n + 1), static_cast<std::size_t>(n) * Cols, b);
   }
   note_scroll(top, bot, n);
 }
@@ -474,13 +487,8 @@ void textplane::scroll_down(int top, int bot, int n) {
   n = std::clamp(n, 0, h);
   if (n == 0) return;
   const attr b = blank();
-  const std::size_t move = static_cast<std::size_t>(h - n) * Cols;
-  std::memmove(rowtxt(top + n), rowtxt(top), move);
-  std::memmove(static_cast<void*>(rowatr(top + n)), rowatr(top), move);
-  for (int r = top; r < top + n; ++r) {
-    std::memset(rowtxt(r), 0, static_cast<std::size_t>(Cols));
-    fill_attr(rowatr(r), static_cast<std::size_t>(Cols), b);
-  }
+  move_cells(rowindex(top + n), rowindex(top), static_cast<std::size_t>(h - n) * Cols);
+  clear_cells(rowindex(top), static_cast<std::size_t>(n) * Cols, b);
   note_scroll(top, bot, -n);
 }
 
@@ -491,8 +499,7 @@ void textplane::erase_cells(int row, int from, int to, attr a) {
   from = std::max(from, 0);
   to = std::min(to, Cols);
   if (from >= to) return;
-  std::memset(rowtxt(row) + from, 0, static_cast<std::size_t>(to - from));
-  fill_attr(rowatr(row) + from, static_cast<std::size_t>(to - from), a);
+  clear_cells(rowindex(row) + from, static_cast<std::size_t>(to - from), a);
   touch(row);
 }
 
@@ -514,6 +521,7 @@ void textplane::erase_display(int n) {
         t[c] = 0;
         at[c].Bkg = static_cast<unsigned char>(BkgClr & 15);
       }
+      std::memset(FlgBuf + rowindex(r) + from, 0, static_cast<std::size_t>(to - from));
       touch(r);
     }
     return;
@@ -538,10 +546,7 @@ void textplane::erase_line(int n) {
 void textplane::insert_chars(int n) {
   if (Scrn <= 0) return;
   n = std::clamp(n, 0, Cols - Col);
-  char* t = rowtxt(Row);
-  attr* a = rowatr(Row);
-  std::memmove(t + Col + n, t + Col, static_cast<std::size_t>(Cols - Col - n));
-  std::memmove(static_cast<void*>(a + Col + n), a + Col, static_cast<std::size_t>(Cols - Col - n));
+  move_cells(rowindex(Row) + Col + n, rowindex(Row) + Col, static_cast<std::size_t>(Cols - Col - n));
   erase_cells(Row, Col, Col + n, blank());
   touch(Row);
 }
@@ -550,10 +555,7 @@ void textplane::delete_chars(int n) {
   if (Scrn <= 0) return;
   WrapPend = false;
   n = std::clamp(n, 0, Cols - Col);
-  char* t = rowtxt(Row);
-  attr* a = rowatr(Row);
-  std::memmove(t + Col, t + Col + n, static_cast<std::size_t>(Cols - Col - n));
-  std::memmove(static_cast<void*>(a + Col), a + Col + n, static_cast<std::size_t>(Cols - Col - n));
+  move_cells(rowindex(Row) + Col, rowindex(Row) + Col + n, static_cast<std::size_t>(Cols - Col - n));
   erase_cells(Row, Cols - n, Cols, blank());
   touch(Row);
 }
@@ -599,23 +601,57 @@ void textplane::key_row(int r) {
   const long base = static_cast<long>(r) * Cols;
   unsigned char* nt = NewTxt + base;
   uint8_t* nk = NewKey + base;
+  const int n = Cols;  // a local, so that the stores below cannot change it
   if (ScreenRev) {
-    for (int c = 0; c < Cols; ++c) nk[c] = key_of(base + c, &nt[c]);
-    return;
-  }
-  const attr* a = AtrBuf + CurScrn + base;
-  std::memcpy(nt, TxtBuf + CurScrn + base, static_cast<std::size_t>(Cols));
-  if (kAttrIsKey) {
-    const int n = Cols;  // a local, so that the stores below cannot change it
-    std::memcpy(nk, a, static_cast<std::size_t>(n));
-    for (int c = 0; c < n; ++c) nk[c] = static_cast<uint8_t>(nk[c] & (nt[c] != 0 ? 0xFF : 0xF0));
+    for (int c = 0; c < n; ++c) nk[c] = key_of(base + c, &nt[c]);
   } else {
-    for (int c = 0; c < Cols; ++c) {
-      const uint8_t k = key(a[c].Fgd, a[c].Bkg);
-      nk[c] = nt[c] != 0 ? k : static_cast<uint8_t>(k & 0xF0);
+    const attr* a = AtrBuf + CurScrn + base;
+    std::memcpy(nt, TxtBuf + CurScrn + base, static_cast<std::size_t>(n));
+    if (kAttrIsKey) {
+      std::memcpy(nk, a, static_cast<std::size_t>(n));
+      for (int c = 0; c < n; ++c) nk[c] = static_cast<uint8_t>(nk[c] & (nt[c] != 0 ? 0xFF : 0xF0));
+    } else {
+      for (int c = 0; c < n; ++c) {
+        const uint8_t k = key(a[c].Fgd, a[c].Bkg);
+        nk[c] = nt[c] != 0 ? k : static_cast<uint8_t>(k & 0xF0);
+      }
     }
+    if (DrawnCur >= base && DrawnCur < base + n) nk[DrawnCur - base] = key_of(DrawnCur, &nt[DrawnCur - base]);
   }
-  if (DrawnCur >= base && DrawnCur < base + Cols) nk[DrawnCur - base] = key_of(DrawnCur, &nt[DrawnCur - base]);
+  if (!BlinkShown) {
+    // Blinking glyphs while they are out: the cells show their background.
+    const uint8_t* f = FlgBuf + CurScrn + base;
+    for (int c = 0; c < n; ++c)
+      if (f[c] & kFlagBlink) {
+        nt[c] = 0;
+        nk[c] = static_cast<uint8_t>(nk[c] & 0xF0);
+      }
+  }
+}
+
+int textplane::blink(unsigned long now) {
+  if (Scrn <= 0) return -1;
+  const uint8_t* f = FlgBuf + CurScrn;
+  uint8_t any = 0;
+  for (long i = 0; i < Scrn; ++i) any = static_cast<uint8_t>(any | f[i]);
+  if (!(any & kFlagBlink)) {
+    // Text that starts blinking shows first, for a whole period.
+    BlinkShown = true;
+    BlinkSince = now;
+    return -1;
+  }
+  const unsigned long since = now - BlinkSince;
+  if (since < static_cast<unsigned long>(kBlinkMs)) return kBlinkMs - static_cast<int>(since);
+  BlinkShown = !BlinkShown;
+  BlinkSince = now;
+  for (int r = 0; r < Rows; ++r) {
+    const uint8_t* fr = f + static_cast<long>(r) * Cols;
+    uint8_t row = 0;
+    for (int c = 0; c < Cols; ++c) row = static_cast<uint8_t>(row | fr[c]);
+    if (row & kFlagBlink) touch(r);
+  }
+  render();
+  return kBlinkMs;
 }
 
 namespace {
@@ -925,6 +961,7 @@ void textplane::clearwin() {
   for (long k = 0; k < Scrn && CurScrn + k < SBBSize; ++k) {
     TxtBuf[CurScrn + k] = 0;
     AtrBuf[CurScrn + k] = attr{0, 0};
+    FlgBuf[CurScrn + k] = 0;
   }
   if (isShown) {
     fillrect(X, Y, X + Width - 1, Y + Height - 1, BkgClr);
@@ -1043,6 +1080,7 @@ void textplane::write(const char* data, std::size_t n) {
         const std::size_t len = static_cast<std::size_t>(q - p);
         std::memcpy(rowtxt(Row) + Col, p, len);
         fill_attr(rowatr(Row) + Col, len, attr_of(TxtClr, BkgClr));
+        std::memset(FlgBuf + rowindex(Row) + Col, flags(), len);
         Col += static_cast<int>(len);
         RowDirty[Row] = 1;
         LastGlyph = q[-1];

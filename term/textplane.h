@@ -99,6 +99,13 @@ class textplane final : public gbase {
   // The terminal description (TERM) of the emulation: what a program on the
   // line is told it talks to.
   static const char* terminfo_name(int emulation);
+  // Blinking text (SGR 5), for the main loop to call now and then with a
+  // clock in milliseconds: every kBlinkMs the glyphs of the blinking cells
+  // on the screen go out or come back, only those cells repainted.  Returns
+  // the milliseconds until the next change is due, -1 while nothing on the
+  // screen blinks.  The cells themselves never change.
+  int blink(unsigned long now_ms);
+  static constexpr int kBlinkMs = 500;
   // Bells rung (BEL received) since the plane was built.
   long bells() const { return Bells; }
 
@@ -193,6 +200,12 @@ class textplane final : public gbase {
   bool alloc_buffers(std::size_t cells, std::size_t from, std::size_t n);
   void reset_collect();
   long cellindex(int col, int row) const;  // -1 when outside the buffers
+  long rowindex(int row) const { return CurScrn + static_cast<long>(row) * Cols; }
+  // n cells of all three buffers, by buffer index.
+  void move_cells(long to, long from, std::size_t n);
+  void clear_cells(long at, std::size_t n, attr a);
+  static constexpr uint8_t kFlagBlink = 1;
+  uint8_t flags() const { return Blink ? kFlagBlink : 0; }  // of a cell written now
   char* rowtxt(int row) { return TxtBuf + CurScrn + static_cast<long>(row) * Cols; }
   attr* rowatr(int row) { return AtrBuf + CurScrn + static_cast<long>(row) * Cols; }
   void touch(int row) {
@@ -239,6 +252,10 @@ class textplane final : public gbase {
   // instead of their cells.
   char* TxtMem = nullptr;
   attr* AtrMem = nullptr;
+  // Beside each cell, what its colours do not say: kFlagBlink.  Laid out
+  // and moved as the other two.
+  uint8_t* FlgBuf = nullptr;
+  uint8_t* FlgMem = nullptr;
   std::size_t MemCells = 0;
   uint16_t SBBSize = 0;
   uint16_t CurScrn = 0;
@@ -291,6 +308,8 @@ class textplane final : public gbase {
   uint8_t* RowDirty = nullptr;   // something stored on the row
   uint8_t* RowStale = nullptr;   // the row on the surface is unknown: paint it whole
   long DrawnCur = -1;            // screen cell where the block is drawn, -1 none
+  bool BlinkShown = true;        // the blinking glyphs are on
+  unsigned long BlinkSince = 0;  // when they last went on or out
   uint32_t* ShHash = nullptr;    // of each shown row, to find it again after a scroll
   // The painter's working rows: what each row is to show, and where its
   // pixels come from (-2 nothing to do, -1 paint, else the shown row).

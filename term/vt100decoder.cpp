@@ -68,6 +68,7 @@ void textplane::vt_esc() {
       for (int r = 0; r < Rows; ++r) {
         std::memset(rowtxt(r), 'E', static_cast<std::size_t>(Cols));
         fill_attr(rowatr(r), static_cast<std::size_t>(Cols), attr{7, 0});
+        std::memset(FlgBuf + rowindex(r), 0, static_cast<std::size_t>(Cols));
         touch(r);
       }
       goto_cell(0, 0);

@@ -344,3 +344,70 @@ TEST_F(Plane, CursorAndKeyModes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BlinkCase {
+  const char* name;
+  int emulation;
+  std::string bytes;
+  std::vector<std::pair<int, int>> blinking;  // cells (column, row) that blink afterwards
+};
+
+// The surface as the cells drawn afresh, the glyphs of `out` left out.
+std::vector<uint8_t> drawn_afresh(textplane& p, const std::vector<std::pair<int, int>>& out) {
+  cleardevice();
+  for (int r = 0; r < p.getrows(); ++r)
+    for (int c = 0; c < p.getcols(); ++c) {
+      const attr a = p.cellattr(c, r);
+      bool hidden = false;
+      for (const auto& o : out) hidden = hidden || (o.first == c && o.second == r);
+      const auto ch = static_cast<unsigned char>(hidden ? 0 : p.cellchar(c, r));
+      termtest::reference_cell(termtest::kX, termtest::kY, c, r, ch, a.Fgd, a.Bkg);
+    }
+  return termtest::surface();
+}
+
+}  // namespace
+
+// Blinking text goes out and comes back every period, the rest of the
+// screen and the cells untouched; the mark moves with the cells and goes
+// with an erase.
+TEST_F(Plane, BlinkingTextGoesOutAndComesBack) {
+  const BlinkCase cases[] = {
+      {"ansi on and off", 1, "\x1b[5;31mAB\x1b[25mC\x1b[0;5;44mD", {{0, 0}, {1, 0}, {3, 0}}},
+      {"vt100 with bold and reverse", 2, "\x1b[1;5mAB\x1b[mC\x1b[5;7mD", {{0, 0}, {1, 0}, {3, 0}}},
+      {"scrolled up a row", 1, "\x1b[55;3H\x1b[5mX\x1b[0m\r\nY", {{2, 53}}},
+      {"moved by inserted characters", 2, "\x1b[5mX\x1b[m\x1b[1G\x1b[2@", {{2, 0}}},
+      {"inside a scrolled region", 2, "\x1b[5;10r\x1b[10;1H\x1b[5mX\x1b[m\n", {{0, 8}}},
+      {"erased", 1, "\x1b[5mXY\x1b[0m\x1b[1G\x1b[K", {}},
+      {"screen cleared", 2, "\x1b[5mXY\x1b[m\x1b[2J", {}},
+  };
+  tp->setcsr(0);
+  unsigned long t = 10000;
+  for (const BlinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tp->settermem(c.emulation);
+    feed("\x1b[r\x1b[0m\x1b[2J\x1b[H");
+    t += 10000;
+    ASSERT_EQ(tp->blink(t), -1);  // nothing blinks yet
+    feed(c.bytes);
+    const std::string row0 = tp->rowtext(0);
+    if (c.blinking.empty()) {
+      EXPECT_EQ(tp->blink(t + textplane::kBlinkMs), -1);
+      EXPECT_EQ(termtest::surface(), drawn_afresh(*tp, {}));
+      continue;
+    }
+    const auto shown = termtest::surface();
+    EXPECT_EQ(shown, drawn_afresh(*tp, {}));
+    EXPECT_EQ(tp->blink(t + 100), textplane::kBlinkMs - 100);  // not due yet
+    EXPECT_EQ(termtest::surface(), shown);
+    EXPECT_EQ(tp->blink(t + textplane::kBlinkMs), textplane::kBlinkMs);
+    const auto out = termtest::surface();
+    EXPECT_EQ(out, drawn_afresh(*tp, c.blinking));
+    EXPECT_NE(out, shown);
+    EXPECT_EQ(tp->rowtext(0), row0);  // the cells keep their glyphs
+    EXPECT_EQ(tp->blink(t + 2 * textplane::kBlinkMs), textplane::kBlinkMs);
+    EXPECT_EQ(termtest::surface(), shown);
+  }
+}
