@@ -65,8 +65,11 @@ int mainloop::run() {
       Status = st;
       break;
     }
+    // Blinking text on the screen: its phase now, and when it is next due.
+    const int blink_due = MainWind.blink(millis());
     if (pass()) continue;
     int wait = kIdleWaitMs;
+    if (blink_due >= 0) wait = std::min(wait, blink_due);
     if (Paste.active()) wait = std::min(wait, Paste.wait_ms(millis()));
     host::wait_activity(seen, wait);
   }

@@ -629,7 +629,7 @@ void textplane::key_row(int r) {
   }
 }
 
-int textplane::blink(unsigned long now) {
+int textplane::blink(uint32_t now) {
   if (Scrn <= 0) return -1;
   const uint8_t* f = FlgBuf + CurScrn;
   uint8_t any = 0;
@@ -640,8 +640,8 @@ int textplane::blink(unsigned long now) {
     BlinkSince = now;
     return -1;
   }
-  const unsigned long since = now - BlinkSince;
-  if (since < static_cast<unsigned long>(kBlinkMs)) return kBlinkMs - static_cast<int>(since);
+  const uint32_t since = now - BlinkSince;
+  if (since < static_cast<uint32_t>(kBlinkMs)) return kBlinkMs - static_cast<int>(since);
   BlinkShown = !BlinkShown;
   BlinkSince = now;
   for (int r = 0; r < Rows; ++r) {

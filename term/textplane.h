@@ -104,7 +104,7 @@ class textplane final : public gbase {
   // on the screen go out or come back, only those cells repainted.  Returns
   // the milliseconds until the next change is due, -1 while nothing on the
   // screen blinks.  The cells themselves never change.
-  int blink(unsigned long now_ms);
+  int blink(uint32_t now_ms);
   static constexpr int kBlinkMs = 500;
   // Bells rung (BEL received) since the plane was built.
   long bells() const { return Bells; }
@@ -309,7 +309,7 @@ class textplane final : public gbase {
   uint8_t* RowStale = nullptr;   // the row on the surface is unknown: paint it whole
   long DrawnCur = -1;            // screen cell where the block is drawn, -1 none
   bool BlinkShown = true;        // the blinking glyphs are on
-  unsigned long BlinkSince = 0;  // when they last went on or out
+  uint32_t BlinkSince = 0;       // when they last went on or out (wrapping)
   uint32_t* ShHash = nullptr;    // of each shown row, to find it again after a scroll
   // The painter's working rows: what each row is to show, and where its
   // pixels come from (-2 nothing to do, -1 paint, else the shown row).

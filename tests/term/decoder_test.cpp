@@ -384,7 +384,7 @@ TEST_F(Plane, BlinkingTextGoesOutAndComesBack) {
       {"screen cleared", 2, "\x1b[5mXY\x1b[m\x1b[2J", {}},
   };
   tp->setcsr(0);
-  unsigned long t = 10000;
+  uint32_t t = 10000;
   for (const BlinkCase& c : cases) {
     SCOPED_TRACE(c.name);
     tp->settermem(c.emulation);
