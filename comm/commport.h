@@ -8,9 +8,16 @@
 // takes bytes from the ring and, when it is empty, sleeps until the reader
 // stores more or the time-out passes.
 //
-// Bytes sent with operator<< are collected and written to the line in runs:
-// by the foreground before any wait for input and when the collection fills,
-// and by the reader thread, which is woken for them, otherwise.
+// Bytes sent with operator<< are collected and written to the line in runs.
+// The first send after a look for input (a read, a peek, bufferempty(),
+// drain()) is written at once by the caller, as a turn's answer usually
+// is; the sends that follow it before the next look are left to the reader
+// thread, which is woken for them, and are written by the foreground before
+// any wait for input and when the collection fills.
+//
+// A read on a line that has ended (the program on it has gone, the far
+// side hung up) gives up at once, after the bytes that came before, with
+// TimeOut set as for a time-out; linedown() tells the two apart.
 //
 // The code is in three files: commreader.cpp (the reader thread and how the
 // two threads hand bytes and wake-ups to each other), commsettings.cpp
@@ -25,7 +32,10 @@
 #include <mutex>
 #include <string>
 
-namespace host { class line; }
+namespace host {
+class line;
+struct line_settings;
+}
 
 // The count of bytes received and not yet read, shared by the reader thread,
 // which calls added() for what it stores, and the foreground, which calls
@@ -129,13 +139,16 @@ public:
   char peek();         // next byte, left in the ring; 0 and TimeOut on time-out
   void flush();        // discard what the ring holds
 
-  commport& operator<<(char& c);
+  commport& operator<<(char& c) { return *this << static_cast<const char&>(c); }
   commport& operator<<(char* s);
   commport& operator<<(int& v);
   commport& operator<<(long& v);
   commport& operator<<(double& v);
   // The same for constants and literals: port << "ATZ" << '\r'.
-  commport& operator<<(const char& c);
+  commport& operator<<(const char& c) {
+    send(c);
+    return *this;
+  }
   commport& operator<<(const char* s);
   commport& operator<<(const int& v);
   commport& operator<<(const long& v);
@@ -184,12 +197,13 @@ public:
   std::string downtext() const;
 
 private:
-  void send(char c);
   bool put(char c);             // collects one byte; false on a time-out
+  void sent();                  // hands what put() collected on, at the end of a send
   // Whether the collection has room at its end `t`, writing and waiting up
   // to the time-out for it when full.
   bool outroom(unsigned t);
   void published();             // wakes the reader for new output if it sleeps
+  void send(char c);            // one byte from <<
   void consumed(unsigned n);    // n bytes were read from the ring
   void roomcheck();             // wakes a reader that waits for room, if any
   void sendtext(const char* s);
@@ -198,6 +212,7 @@ private:
   // Writes until there is room (or, with `all`, until everything is out),
   // up to the deadline.
   bool writeall(long deadline_ms, bool all = false);
+  host::line_settings linesettings() const;  // of Rate and COMM_PortSettings
   void applysettings();
   void report(const std::string& text);
 
@@ -208,4 +223,5 @@ private:
   bool BreakOn = false;
   int LastModem = 0;            // modem lines at the last modstatus()
   bool PendingOut = false;      // << collected bytes since the last flushout
+  bool Burst = false;           // << was used since the last look for input
 };

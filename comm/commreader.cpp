@@ -73,15 +73,16 @@ long commport::handler::store() {
   return n;
 }
 
-// The notification goes out after the lock is released, so that the
-// foreground, once woken, does not wait for it.
+// The signal goes out after the lock is released, so that the foreground,
+// once woken, does not wait for it.
 void commport::handler::received() {
   bool waiting;
   {
     std::lock_guard<std::mutex> g(fgmx);
     waiting = fg_waiting;
+    fg_waiting = false;
   }
-  if (waiting) fgcv.notify_one();
+  if (waiting) fgwake.signal();
   host::notify();
 }
 
@@ -110,7 +111,7 @@ void commport::handler::run() {
       }
     }
     int w = ln->wait(room, outp, wake.fd(), -1);
-    idle.store(false, std::memory_order_relaxed);
+    if (!outp) idle.store(false, std::memory_order_relaxed);
     if (w & host::line::W_WAKE) wake.clear();
     if (stop.load()) break;
     if (room && (w & host::line::W_IN)) {
@@ -156,6 +157,8 @@ void commport::consumed(unsigned n) {
     h->wake.signal();
 }
 
+// Returns at once, without a byte, once the line has ended: nothing more
+// can come.
 bool commport::waitbyte() {
   long deadline = deadline_of(TimeOutInt);
   handler* h = CommInterruptHandler;
@@ -165,21 +168,30 @@ bool commport::waitbyte() {
     return COMM_Buffer_Size.load() != 0;
   }
   roomcheck();
-  std::unique_lock<std::mutex> g(h->fgmx);
-  h->fg_waiting = true;
-  bool got;
   for (;;) {
-    got = COMM_Buffer_Size.load() != 0;
-    if (got) break;
+    if (COMM_Buffer_Size.load() != 0) return true;
+    if (h->ln->down()) return false;
     long left = deadline - now_ms();
-    if (left <= 0) break;
-    h->fgcv.wait_for(g, std::chrono::milliseconds(left));
+    if (left <= 0) return false;
+    if (h->fg_dirty) {
+      h->fgwake.clear();
+      h->fg_dirty = false;
+    }
+    {
+      std::lock_guard<std::mutex> g(h->fgmx);
+      h->fg_waiting = COMM_Buffer_Size.load() == 0 && !h->ln->down();
+      if (!h->fg_waiting) continue;
+    }
+    int w = h->ln->wait(false, false, h->fgwake.fd(), static_cast<int>(left));
+    std::lock_guard<std::mutex> g(h->fgmx);
+    // Taken back by the reader: its signal has come or is on its way.
+    if (!h->fg_waiting || (w & host::line::W_WAKE)) h->fg_dirty = true;
+    h->fg_waiting = false;
   }
-  h->fg_waiting = false;
-  return got;
 }
 
 int commport::bufferempty() {
+  Burst = false;
   if (COMM_Buffer_Size.load() != 0) return 0;
   if (PendingOut) flushout();
   roomcheck();
@@ -248,7 +260,11 @@ bool commport::outroom(unsigned t) {
   handler* h = CommInterruptHandler;
   if (t - h->fg_ohead < handler::OutSize) return true;
   h->fg_ohead = h->ohead.load(std::memory_order_acquire);
-  return t - h->fg_ohead < handler::OutSize || writeall(deadline_of(TimeOutInt));
+  if (t - h->fg_ohead < handler::OutSize) return true;
+  // Full: what this call collected so far goes to the line first.
+  h->fg_pub = t;
+  h->otail.store(t, std::memory_order_seq_cst);
+  return writeall(deadline_of(TimeOutInt));
 }
 
 bool commport::put(char c) {
@@ -257,16 +273,36 @@ bool commport::put(char c) {
     TimeOut = 1;  // no line to send on
     return false;
   }
-  unsigned t = h->otail.load(std::memory_order_relaxed);
+  unsigned t = h->fg_otail;
   if (!outroom(t)) {
     TimeOut = 1;
     return false;
   }
   h->out[t & handler::OutMask] = c;
-  h->otail.store(t + 1, std::memory_order_seq_cst);
-  PendingOut = true;
+  h->fg_otail = t + 1;
   TimeOut = 0;
   return true;
+}
+
+// The first send after a look for input is written at once by the caller,
+// as the answer it usually is; the sends that follow it before the next
+// look are left to the reader, which takes them in runs.
+void commport::sent() {
+  handler* h = CommInterruptHandler;
+  if (!h || h->fg_otail == h->fg_pub) return;
+  h->fg_pub = h->fg_otail;
+  h->otail.store(h->fg_otail, std::memory_order_seq_cst);
+  PendingOut = true;
+  if (!Burst) {
+    Burst = true;
+    flushout();
+  } else {
+    published();
+  }
+}
+
+void commport::send(char c) {
+  if (put(c)) sent();
 }
 
 void commport::sendrun(const char* p, std::size_t n) {
@@ -275,9 +311,8 @@ void commport::sendrun(const char* p, std::size_t n) {
     TimeOut = 1;
     return;
   }
-  bool any = false;
   while (n > 0) {
-    unsigned t = h->otail.load(std::memory_order_relaxed);
+    unsigned t = h->fg_otail;
     if (!outroom(t)) {
       TimeOut = 1;
       break;
@@ -290,20 +325,23 @@ void commport::sendrun(const char* p, std::size_t n) {
     if (first > k) first = k;
     std::memcpy(h->out + at, p, first);
     std::memcpy(h->out, p + first, k - first);
-    h->otail.store(t + static_cast<unsigned>(k), std::memory_order_seq_cst);
-    PendingOut = true;
+    h->fg_otail = t + static_cast<unsigned>(k);
     TimeOut = 0;
-    any = true;
     p += k;
     n -= k;
   }
   // The run goes out now, written by the caller; the reader writes what the
   // line does not take at once.
-  if (any) flushout();
+  if (h->fg_otail != h->fg_pub) {
+    h->fg_pub = h->fg_otail;
+    h->otail.store(h->fg_otail, std::memory_order_seq_cst);
+    flushout();
+  }
 }
 
 uint32_t commport::drain() {
   PendingOut = false;
+  Burst = false;
   handler* h = CommInterruptHandler;
   if (!h) return millis();
   TimeOut = 0;

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,10 +40,14 @@ uint64_t char_format(const host::line_settings& s);
 //
 // Hand-overs, each shown to be unable to lose a wake-up:
 //
-// * Received bytes to the foreground.  The reader stores, then takes fgmx
-//   and notifies fgcv if the foreground said (under fgmx) that it waits.
-//   The foreground tests the ring and goes to sleep under fgmx, so a store
-//   either happened before its test or is followed by a notification.
+// * Received bytes to the foreground.  The reader stores, then takes fgmx,
+//   and if the foreground said (under fgmx) that it waits, takes that back
+//   and signals `fgwake`.  The foreground says it waits and tests the ring
+//   under fgmx, and only then sleeps on `fgwake`, so a store either happened
+//   before its test or is followed by a signal.  An event counter keeps a
+//   signal given before the sleep begins; one left over from an earlier
+//   wait is cleared before the next sleep (fg_dirty), so at most one wake
+//   finds nothing, and the loop looks again.
 //
 // * Collected bytes to the reader.  Before the reader sleeps without
 //   watching output, it stores idle = true and then looks at the collection
@@ -53,6 +56,8 @@ uint64_t char_format(const host::line_settings& s);
 //   the other's store: the reader finds the bytes, or the foreground finds
 //   the reader idle and signals `wake`.  The same holds for fg_writing,
 //   which keeps the reader off the output while the foreground writes.
+//   The foreground publishes once per call of a sending operator, not once
+//   per byte of it.
 //
 // * Room in the ring.  A reader that finds the ring full stores
 //   room_wanted = true and looks at the ring again; the foreground, after
@@ -71,21 +76,24 @@ struct commport::handler {
   std::thread thread;
 
   std::atomic<bool> stop{false};
-  std::atomic<bool> idle{false};         // the reader sleeps without watching output
   std::atomic<bool> room_wanted{false};  // the reader found the ring full
   std::atomic<bool> fg_writing{false};   // the foreground is writing itself
   std::atomic<bool> broken{false};       // output can no longer go out
 
   std::mutex ringmx;  // the reader's stores against flush()
 
-  std::mutex fgmx;  // fg_waiting and the foreground's sleep
-  std::condition_variable fgcv;
+  std::mutex fgmx;       // fg_waiting
   bool fg_waiting = false;
+  host::wakeup fgwake;   // wakes the foreground waiting for input
+  bool fg_dirty = false;  // the foreground's: fgwake may hold a signal
 
   char out[OutSize];
-  // Each side's index on a cache line of its own.
+  // What each side writes often on a cache line of its own.
   alignas(64) std::atomic<unsigned> otail{0};  // free-running; written by the foreground
-  unsigned fg_ohead = 0;                       // the foreground's last view of ohead
+  alignas(64) unsigned fg_otail = 0;           // the foreground's: the end of what it collected,
+  unsigned fg_pub = 0;                         // ... what it published of that (otail),
+  unsigned fg_ohead = 0;                       // ... and its last view of ohead
+  alignas(64) std::atomic<bool> idle{false};   // the reader sleeps without watching output
   alignas(64) std::atomic<unsigned> ohead{0};  // free-running; written under wmx
   std::mutex wmx;                              // writing to the line
 

@@ -11,6 +11,37 @@ using commdetail::char_format;
 using commdetail::deadline_of;
 using commdetail::now_ms;
 
+namespace {
+
+// One of a driver's event counters and the status bit that says it moved.
+struct counterbit {
+  long host::line_counters::*field;
+  int bit;
+};
+using host::line_counters;
+constexpr counterbit ModemCounters[] = {{&line_counters::cts, 0x01},
+                                        {&line_counters::dsr, 0x02},
+                                        {&line_counters::rng, 0x04},
+                                        {&line_counters::dcd, 0x08}};
+constexpr counterbit LineCounters[] = {{&line_counters::overrun, 0x02},
+                                       {&line_counters::parity, 0x04},
+                                       {&line_counters::frame, 0x08},
+                                       {&line_counters::brk, 0x10}};
+
+// The bits of the counters in `which` that moved since `seen`, which is
+// brought up to date.
+template <std::size_t N>
+int moved(const line_counters& now, line_counters& seen, const counterbit (&which)[N]) {
+  int bits = 0;
+  for (const counterbit& k : which) {
+    if (now.*k.field != seen.*k.field) bits |= k.bit;
+    seen.*k.field = now.*k.field;
+  }
+  return bits;
+}
+
+}  // namespace
+
 const commport::portentry commport::PortTable[4] = {
     {0x3F8, 4, 0x0C}, {0x2F8, 3, 0x0B}, {0x3E8, 4, 0x0C}, {0x2E8, 3, 0x0B}};
 const commport::rateentry commport::RateTable[7] = {
@@ -87,12 +118,7 @@ void commport::initcustom(int Port, int Baud, int Parity, int DATA, int STOP, un
   std::string com = "COM" + std::to_string(n);
   Where = com + " " + where;
 
-  host::line_settings s;
-  s.rate = Rate;
-  unsigned lcr = static_cast<unsigned char>(COMM_PortSettings);
-  s.databits = static_cast<int>(lcr & 3) + 5;
-  s.stopbits = (lcr & 4) ? 2 : 1;
-  s.parity = !(lcr & 0x08) ? 0 : (lcr & 0x20) ? ((lcr & 0x10) ? 4 : 3) : ((lcr & 0x10) ? 1 : 2);
+  host::line_settings s = linesettings();
 
   std::string why;
   std::unique_ptr<host::line> ln = open_port_line(where, s, why);
@@ -144,18 +170,24 @@ void commport::close() {
   }
   CommInterruptHandler = nullptr;
   PendingOut = false;
+  Burst = false;
   Active = 0;
 }
 
-void commport::applysettings() {
-  handler* h = CommInterruptHandler;
-  if (!h) return;
+host::line_settings commport::linesettings() const {
   host::line_settings s;
   s.rate = Rate;
   unsigned lcr = static_cast<unsigned char>(COMM_PortSettings);
   s.databits = static_cast<int>(lcr & 3) + 5;
   s.stopbits = (lcr & 4) ? 2 : 1;
   s.parity = !(lcr & 0x08) ? 0 : (lcr & 0x20) ? ((lcr & 0x10) ? 4 : 3) : ((lcr & 0x10) ? 1 : 2);
+  return s;
+}
+
+void commport::applysettings() {
+  handler* h = CommInterruptHandler;
+  if (!h) return;
+  host::line_settings s = linesettings();
   h->ln->configure(s);
   h->format.store(char_format(s));
 }
@@ -181,14 +213,7 @@ int commport::modstatus() {
   int delta = 0;
   host::line_counters c;
   if (h->have_counts && h->ln->counters(c)) {
-    if (c.cts != h->counts.cts) delta |= 0x01;
-    if (c.dsr != h->counts.dsr) delta |= 0x02;
-    if (c.rng != h->counts.rng) delta |= 0x04;
-    if (c.dcd != h->counts.dcd) delta |= 0x08;
-    h->counts.cts = c.cts;
-    h->counts.dsr = c.dsr;
-    h->counts.rng = c.rng;
-    h->counts.dcd = c.dcd;
+    delta = moved(c, h->counts, ModemCounters);
   } else {
     int ch = cur ^ LastModem;
     if (ch & host::MS_CTS) delta |= 0x01;
@@ -210,16 +235,7 @@ int commport::portstatus() {
     if (used < handler::OutSize) lsr |= 0x20;
     if (used == 0 && h->ln->output_queued() == 0) lsr |= 0x40;
     host::line_counters c;
-    if (h->have_counts && h->ln->counters(c)) {
-      if (c.overrun != h->counts.overrun) lsr |= 0x02;
-      if (c.parity != h->counts.parity) lsr |= 0x04;
-      if (c.frame != h->counts.frame) lsr |= 0x08;
-      if (c.brk != h->counts.brk) lsr |= 0x10;
-      h->counts.overrun = c.overrun;
-      h->counts.parity = c.parity;
-      h->counts.frame = c.frame;
-      h->counts.brk = c.brk;
-    }
+    if (h->have_counts && h->ln->counters(c)) lsr |= moved(c, h->counts, LineCounters);
   }
   if (TimeOut) lsr |= 0x80;
   return lsr;

@@ -19,6 +19,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 char commport::peek() {
+  Burst = false;
   if (PendingOut) flushout();
   if (COMM_Buffer_Size.load() == 0 && !waitbyte()) {
     TimeOut = 1;
@@ -32,6 +33,7 @@ char commport::peek() {
 
 std::size_t commport::readrun(char* p, std::size_t n) {
   std::size_t got = 0;
+  Burst = false;
   while (got < n) {
     if (PendingOut) flushout();
     unsigned avail = COMM_Buffer_Size.load();
@@ -62,6 +64,7 @@ std::size_t commport::readrun(char* p, std::size_t n) {
 }
 
 commport& commport::operator>>(char& c) {
+  Burst = false;
   if (PendingOut) flushout();
   if (COMM_Buffer_Size.load() == 0 && !waitbyte()) {
     TimeOut = 1;
@@ -146,27 +149,13 @@ commport& commport::operator>>(double& v) {
   return *this;
 }
 
-// One byte: collected, and the reader woken for it if it sleeps.
-void commport::send(char c) {
-  if (put(c)) published();
-}
-
-// A text: collected whole, then the reader woken once.
+// A text is collected whole and handed on once.
 void commport::sendtext(const char* s) {
   if (!s) return;
-  bool any = false;
-  for (; *s; ++s) any |= put(*s);  // each byte whatever became of the one before
-  if (any) published();
+  for (; *s; ++s) put(*s);  // each byte whatever became of the one before
+  sent();
 }
 
-commport& commport::operator<<(char& c) {
-  send(c);
-  return *this;
-}
-commport& commport::operator<<(const char& c) {
-  send(c);
-  return *this;
-}
 commport& commport::operator<<(char* s) {
   sendtext(s);
   return *this;
@@ -176,9 +165,8 @@ commport& commport::operator<<(const char* s) {
   return *this;
 }
 commport& commport::operator<<(const std::string& s) {
-  bool any = false;
-  for (char c : s) any |= put(c);
-  if (any) published();
+  for (char c : s) put(c);
+  sent();
   return *this;
 }
 commport& commport::operator<<(int& v) { return *this << static_cast<const int&>(v); }

@@ -158,6 +158,7 @@ int answer_by(commport& COMM, uint32_t deadline) {
     COMM.TimeOutInt = saved;
     if (!COMM.TimeOut) return static_cast<unsigned char>(c);
     if (esc_pressed()) return -2;
+    if (COMM.linedown()) return -1;  // nothing more can come: no answer
   }
 }
 

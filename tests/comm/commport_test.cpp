@@ -378,3 +378,67 @@ TEST(CommPort, TablesGiveDivisorsAndLineControlBytes) {
   for (auto& k : lc)
     EXPECT_EQ(commport::linecontrol(k.par, k.data, k.stop), k.lcr) << k.par << k.data << k.stop;
 }
+
+// A line whose far end has gone: every read gives up at once, after the
+// bytes the far end sent before it went, instead of waiting out the port's
+// time-out.  The time-out here is fifty minutes, far past the test's own
+// limit, so a read that waited for it fails the test.
+TEST(CommPort, ReadsOnALineThatHasEndedGiveUpAtOnce) {
+  enum Form { Byte, Peek, Run, Token };
+  struct Case {
+    const char* program;
+    bool ended_first;  // the line is down before the reads begin
+    Form form;
+  };
+  const Case cases[] = {
+      {"exec:printf AB", true, Byte},           {"exec:printf AB", true, Peek},
+      {"exec:printf AB", true, Run},            {"exec:printf AB", true, Token},
+      {"exec:printf AB; sleep 0.3", false, Byte}, {"exec:printf AB; sleep 0.3", false, Run},
+      {"exec:printf AB; sleep 0.3", false, Token}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.program) + " form " + std::to_string(k.form));
+    set_port_line(1, k.program);
+    commport p(1, 9600, 0, 8, 1);
+    ASSERT_EQ(p.Active, 1) << p.lasterror();
+    p.settmot(30000);
+    if (k.ended_first) {
+      ASSERT_TRUE(wait_for([&] { return p.linedown() != 0; }, 10000));
+    }
+    char c = 0;
+    std::string got;
+    switch (k.form) {
+      case Byte:
+        for (int i = 0; i < 3; ++i) {
+          p >> c;
+          if (!p.TimeOut) got += c;
+        }
+        break;
+      case Peek:
+        ASSERT_EQ(p.peek(), 'A');
+        p >> c;
+        ASSERT_EQ(p.peek(), 'B');
+        p >> c;
+        EXPECT_EQ(p.peek(), 0);
+        got = "AB";
+        break;
+      case Run: {
+        char buf[8] = {};
+        got.assign(buf, p.readrun(buf, sizeof buf));
+        break;
+      }
+      case Token: {
+        char tok[16] = {};
+        p >> tok;
+        got = tok;
+        break;
+      }
+    }
+    EXPECT_EQ(got, "AB");
+    EXPECT_EQ(p.TimeOut, 1);
+    EXPECT_EQ(p.portstatus() & 0x80, 0x80);
+    EXPECT_EQ(p.linedown(), 1);
+    // Later reads give up at once too.
+    p >> c;
+    EXPECT_EQ(p.TimeOut, 1);
+  }
+}
