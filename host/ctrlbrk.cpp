@@ -2,19 +2,13 @@
 // handler runs later on the foreground thread (run_pending_break).
 #include "host/ctrlbrk.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <mutex>
-#include <thread>
 
 #include "host/events.h"
 #include "host/input.h"
+#include "host/sigwatch.h"
 
 namespace {
 
@@ -22,58 +16,15 @@ std::atomic<bool> g_pending{false};
 std::atomic<int (*)()> g_handler{nullptr};
 std::atomic<int> g_cbrk{1};
 
-// The SIGINT side: the signal handler may only touch these two.
-volatile std::sig_atomic_t g_sigint = 0;
-int g_pipe[2] = {-1, -1};
-
-extern "C" void on_sigint(int) {
-  int saved = errno;
-  g_sigint = 1;
-  if (g_pipe[1] >= 0) {
-    char c = 1;
-    ssize_t r = write(g_pipe[1], &c, 1);
-    (void)r;
-  }
-  errno = saved;
-}
-
-// Sleeps on the pipe and turns each SIGINT into raise_break(), which wakes
-// whatever the foreground is waiting in.
-void sigint_watcher() {
-  for (;;) {
-    pollfd p{g_pipe[0], POLLIN, 0};
-    int r = poll(&p, 1, -1);
-    if (r < 0 && errno != EINTR) return;
-    if (r > 0) {
-      char buf[64];
-      while (read(g_pipe[0], buf, sizeof buf) > 0) {
-      }
-      if (g_sigint) {
-        g_sigint = 0;
-        host::raise_break();
-      }
-    }
-  }
-}
-
-void install_sigint() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    std::thread(sigint_watcher).detach();
-    struct sigaction sa {};
-    sa.sa_handler = on_sigint;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-  });
-}
+// On the signal watcher's thread: SIGINT is a break like the window's, and
+// raise_break() wakes whatever the foreground is waiting in.
+void on_sigint(int) { host::raise_break(); }
 
 }  // namespace
 
 void ctrlbrk(int (*handler)()) {
   g_handler.store(handler);
-  install_sigint();
+  host::watch_signal(SIGINT, on_sigint);
 }
 
 // There is no DOS break checking here; the setting is kept and returned.

@@ -5,7 +5,7 @@
 #pragma once
 
 namespace host {
-// Installs the handlers once; a request made by either signal has status 0.
+// Catches both signals from now on; a request made by either has status 0.
 void catch_end_signals();
 // The name of the signal that asked the program to end ("SIGTERM"), or null.
 const char* end_signal();

@@ -4,6 +4,7 @@ vyx_add_test(platform_input_test
           ${CMAKE_CURRENT_LIST_DIR}/host/platform_input_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/host/platform_mouse_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/host/platform_events_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/host/platform_signals_test.cpp
   LIBS vyx_guiinput vyx_platform LABELS platform TIMEOUT 60)
 vyx_add_test(platform_display_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/host/platform_display_test.cpp
