@@ -20,27 +20,16 @@ extern char** environ;
 
 namespace host {
 
-
 std::unique_ptr<line> execline::open(const std::string& command, const line_settings& s,
                                      std::string& error) {
   if (command.empty()) {
     error = "no command given after exec:";
     return nullptr;
   }
-  std::string name;
-  int m = open_pty_master(name);
-  if (m < 0) {
-    error = "cannot make a pseudo-terminal: " + reason(errno);
-    return nullptr;
-  }
-  int sl = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (sl < 0 || !set_raw_terminal(sl, s)) {
-    error = "cannot open " + name + ": " + reason(errno);
-    if (sl >= 0) ::close(sl);
-    ::close(m);
-    return nullptr;
-  }
-  set_window_size(sl);
+  // The program's side blocks, as a program expects of its terminal.
+  pty_pair pty;
+  if (!open_pty_pair(s, false, pty, error)) return nullptr;
+  const int m = pty.master, sl = pty.slave;
   // The environment is made before the fork: the child only calls what is
   // safe there.
   const std::string term = program_term();
@@ -83,7 +72,7 @@ std::unique_ptr<line> execline::open(const std::string& command, const line_sett
   std::unique_ptr<execline> l(new execline);
   l->fd_ = m;
   l->pid_ = pid;
-  l->slave_name_ = name;
+  l->slave_name_ = pty.slave_name;
   return l;
 }
 

@@ -20,9 +20,17 @@ private:
   std::string slave_name_;
 };
 
-// Opens a new pseudo-terminal pair: master (non-blocking) and the slave's
-// name.  Returns the master, or -1 with errno set.
-int open_pty_master(std::string& slave_name);
+// A new pseudo-terminal: the master (non-blocking), the slave in raw mode at
+// `s` with the window size below, and the slave's name.  The slave is
+// non-blocking too when `slave_nonblocking`.  False with `error` set (and
+// nothing left open) when either side cannot be opened.
+struct pty_pair {
+  int master = -1;
+  int slave = -1;
+  std::string slave_name;
+};
+bool open_pty_pair(const line_settings& s, bool slave_nonblocking, pty_pair& pty,
+                   std::string& error);
 
 // The terminal that programs on a pseudo-terminal line are told they have:
 // the window size every new pty and exec: line gets (80 by 55 until set),
