@@ -16,6 +16,23 @@ namespace host {
 namespace {
 constexpr int kConnectMs = 15000;
 
+// Looks `host` and `port` up for a stream connection: 0 with *res set (the
+// caller frees it), or the resolver's error code.
+int look_up(const std::string& host, const std::string& port, addrinfo** res) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  *res = nullptr;
+  return getaddrinfo(host.c_str(), port.c_str(), &hints, res);
+}
+
+// "cannot find HOST: why" for a resolver error code, the reason in lower case.
+std::string lookup_failure(const std::string& host, int g) {
+  std::string why = g == EAI_SYSTEM ? reason(errno) : gai_strerror(g);
+  if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+  return "cannot find " + host + ": " + why;
+}
+
 // Connects one address, sleeping on the socket for at most kConnectMs.
 int connect_one(const addrinfo* a, int& err) {
   int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
@@ -84,19 +101,9 @@ bool tcpline::split(const std::string& hostport, std::string& host, std::string&
 std::unique_ptr<line> tcpline::open(const std::string& hostport, std::string& error) {
   std::string host, port;
   if (!split(hostport, host, port, error)) return nullptr;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  int g = getaddrinfo(host.c_str(), port.c_str(), &hints, &res);
-  if (g != 0) {
-    if (g == EAI_SYSTEM) {
-      error = reason(errno);
-    } else {
-      std::string why = gai_strerror(g);
-      if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
-      error = "cannot find " + host + ": " + why;
-    }
+  addrinfo* res;
+  if (int g = look_up(host, port, &res); g != 0) {
+    error = g == EAI_SYSTEM ? reason(errno) : lookup_failure(host, g);
     return nullptr;
   }
   int err = ECONNREFUSED;
@@ -123,10 +130,6 @@ long tcpline::write(const void* buf, std::size_t n) {
   return -1;
 }
 
-}  // namespace host
-
-namespace host {
-
 namespace {
 tcpline::dialstate state_of(int err) {
   switch (err) {
@@ -144,15 +147,9 @@ tcpline::dialstate state_of(int err) {
 
 std::unique_ptr<tcpline> tcpline::start(const std::string& host, const std::string& port,
                                         std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  int g = getaddrinfo(host.c_str(), port.c_str(), &hints, &res);
-  if (g != 0) {
-    std::string why = g == EAI_SYSTEM ? reason(errno) : gai_strerror(g);
-    if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
-    error = "cannot find " + host + ": " + why;
+  addrinfo* res;
+  if (int g = look_up(host, port, &res); g != 0) {
+    error = lookup_failure(host, g);
     return nullptr;
   }
   std::unique_ptr<tcpline> l(new tcpline);
