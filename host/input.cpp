@@ -24,6 +24,20 @@ constexpr uint16_t kArrow[32] = {
     0x0000, 0x0000, 0x2000, 0x3000, 0x3800, 0x3C00, 0x3E00, 0x3F00,
     0x3F80, 0x3FC0, 0x3FE0, 0x3E00, 0x3300, 0x2300, 0x0180, 0x0180};
 
+// A rectangle of pixels, edges included.
+struct Box {
+  int left, right, top, bottom;
+  // The box of two corners given in either order.
+  static Box ordered(int left, int right, int top, int bottom) {
+    return {std::min(left, right), std::max(left, right), std::min(top, bottom),
+            std::max(top, bottom)};
+  }
+  int clamp_x(int x) const { return std::clamp(x, left, right); }
+  int clamp_y(int y) const { return std::clamp(y, top, bottom); }
+  bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+constexpr Box kScreenBox{0, 639, 0, 479};
+
 struct State {
   std::mutex m;
   std::deque<int> keys;
@@ -31,13 +45,13 @@ struct State {
   int shift = 0;
   int mx = 320, my = 240, mbtn = 0;
   int rawx = 320, rawy = 240;   // last position given, before clamping
-  int left = 0, right = 639, top = 0, bottom = 479;
+  Box bounds = kScreenBox;       // the pointer stays inside
   long dx = 0, dy = 0;
   bool visible = false;
   int hot_x = 1, hot_y = 1;
   uint16_t masks[32];
   bool excl = false;
-  int ex_l = 0, ex_r = 0, ex_t = 0, ex_b = 0;
+  Box excl_box{0, 0, 0, 0};      // hidden inside while excl
   uint64_t pointer_serial = 0;
   uint64_t warp_serial = 0;
   uint64_t reads = 0;
@@ -52,8 +66,6 @@ State& st() {
   static State s;
   return s;
 }
-
-int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 
@@ -141,7 +153,7 @@ void set_mouse(int x, int y, int buttons) {
     s.dy += y - s.rawy;
     s.rawx = x;
     s.rawy = y;
-    int nx = clampi(x, s.left, s.right), ny = clampi(y, s.top, s.bottom);
+    int nx = s.bounds.clamp_x(x), ny = s.bounds.clamp_y(y);
     buttons &= 7;
     if (nx != s.mx || ny != s.my) cond |= 1;
     int changed = buttons ^ s.mbtn;
@@ -195,14 +207,9 @@ void set_mouse_bounds(int left, int right, int top, int bottom) {
   State& s = st();
   {
     std::lock_guard<std::mutex> lk(s.m);
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    s.left = left;
-    s.right = right;
-    s.top = top;
-    s.bottom = bottom;
-    s.mx = clampi(s.mx, left, right);
-    s.my = clampi(s.my, top, bottom);
+    s.bounds = Box::ordered(left, right, top, bottom);
+    s.mx = s.bounds.clamp_x(s.mx);
+    s.my = s.bounds.clamp_y(s.my);
     ++s.pointer_serial;
     ++s.warp_serial;
   }
@@ -212,10 +219,10 @@ void set_mouse_bounds(int left, int right, int top, int bottom) {
 void mouse_bounds(int* left, int* right, int* top, int* bottom) {
   State& s = st();
   std::lock_guard<std::mutex> lk(s.m);
-  if (left) *left = s.left;
-  if (right) *right = s.right;
-  if (top) *top = s.top;
-  if (bottom) *bottom = s.bottom;
+  if (left) *left = s.bounds.left;
+  if (right) *right = s.bounds.right;
+  if (top) *top = s.bounds.top;
+  if (bottom) *bottom = s.bounds.bottom;
 }
 
 void mouse_motion(int* dx, int* dy) {
@@ -230,8 +237,8 @@ void warp_mouse(int x, int y) {
   State& s = st();
   {
     std::lock_guard<std::mutex> lk(s.m);
-    s.mx = s.rawx = clampi(x, s.left, s.right);
-    s.my = s.rawy = clampi(y, s.top, s.bottom);
+    s.mx = s.rawx = s.bounds.clamp_x(x);
+    s.my = s.rawy = s.bounds.clamp_y(y);
     ++s.pointer_serial;
     ++s.warp_serial;
   }
@@ -247,12 +254,9 @@ uint64_t warp_serial() {
 void reset_mouse() {
   State& s = st();
   std::lock_guard<std::mutex> lk(s.m);
-  s.left = 0;
-  s.right = 639;
-  s.top = 0;
-  s.bottom = 479;
-  s.mx = clampi(s.mx, s.left, s.right);
-  s.my = clampi(s.my, s.top, s.bottom);
+  s.bounds = kScreenBox;
+  s.mx = s.bounds.clamp_x(s.mx);
+  s.my = s.bounds.clamp_y(s.my);
   s.visible = false;
   s.excl = false;
   std::memcpy(s.masks, kArrow, sizeof s.masks);
@@ -283,13 +287,8 @@ void set_pointer_shape(const unsigned int* masks32, int hot_x, int hot_y) {
 void set_pointer_exclusion(int left, int right, int top, int bottom) {
   State& s = st();
   std::lock_guard<std::mutex> lk(s.m);
-  if (left > right) std::swap(left, right);
-  if (top > bottom) std::swap(top, bottom);
   s.excl = true;
-  s.ex_l = left;
-  s.ex_r = right;
-  s.ex_t = top;
-  s.ex_b = bottom;
+  s.excl_box = Box::ordered(left, right, top, bottom);
   ++s.pointer_serial;
 }
 
@@ -305,7 +304,7 @@ PointerState pointer_state() {
   State& s = st();
   std::lock_guard<std::mutex> lk(s.m);
   PointerState p{};
-  bool inside = s.excl && s.mx >= s.ex_l && s.mx <= s.ex_r && s.my >= s.ex_t && s.my <= s.ex_b;
+  bool inside = s.excl && s.excl_box.contains(s.mx, s.my);
   p.visible = s.visible && !inside;
   p.x = s.mx;
   p.y = s.my;
