@@ -9,12 +9,8 @@
 
 namespace {
 
-// Screen mask (16 words) then cursor mask (16 words), most significant bit leftmost.
-const unsigned int arrowptr[32] = {
-    0xFFFF, 0x8FFF, 0x8FFF, 0x87FF, 0x83FF, 0x81FF, 0x80FF, 0x807F,
-    0x803F, 0x801F, 0x800F, 0x801F, 0x807F, 0x887F, 0xDC3F, 0xFC3F,
-    0x0000, 0x0000, 0x2000, 0x3000, 0x3800, 0x3C00, 0x3E00, 0x3F00,
-    0x3F80, 0x3FC0, 0x3FE0, 0x3E00, 0x3300, 0x2300, 0x0180, 0x0180};
+// Screen mask (16 words) then cursor mask (16 words), most significant bit
+// leftmost.  The arrow is the host's, the shape a reset gives.
 const unsigned int uparrow[32] = {
     0xF9FF, 0xF0FF, 0xE07F, 0xE07F, 0xC03F, 0xC03F, 0x801F, 0x801F,
     0x000F, 0x000F, 0xF0FF, 0xF0FF, 0xF0FF, 0xF0FF, 0xF0FF, 0xF0FF,
@@ -45,7 +41,7 @@ struct Shape {
   const unsigned int* masks;
   int hot_x, hot_y;
 };
-const Shape kShapes[6] = {{arrowptr, 1, 1}, {uparrow, 5, 1},   {lftarrow, 0, 3},
+const Shape kShapes[6] = {{host::kArrowPointer, 1, 1}, {uparrow, 5, 1},   {lftarrow, 0, 3},
                           {chekmark, 6, 7}, {pointhand, 5, 0}, {hourglass, 7, 7}};
 
 // The event queue the default routine fills.  The routine runs on whatever

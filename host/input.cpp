@@ -13,16 +13,16 @@
 #include "host/events.h"
 
 namespace host {
-namespace {
 
-constexpr int kMaxTypeAhead = 4096;   // keys beyond this are dropped
-
-// The arrow of the pointer table, the shape after a reset.
-constexpr uint16_t kArrow[32] = {
+const unsigned int kArrowPointer[32] = {
     0xFFFF, 0x8FFF, 0x8FFF, 0x87FF, 0x83FF, 0x81FF, 0x80FF, 0x807F,
     0x803F, 0x801F, 0x800F, 0x801F, 0x807F, 0x887F, 0xDC3F, 0xFC3F,
     0x0000, 0x0000, 0x2000, 0x3000, 0x3800, 0x3C00, 0x3E00, 0x3F00,
     0x3F80, 0x3FC0, 0x3FE0, 0x3E00, 0x3300, 0x2300, 0x0180, 0x0180};
+
+namespace {
+
+constexpr int kMaxTypeAhead = 4096;   // keys beyond this are dropped
 
 // A rectangle of pixels, edges included.
 struct Box {
@@ -59,7 +59,11 @@ struct State {
   std::condition_variable read_cv;
   unsigned routine_mask = 0;
   MouseEventRoutine routine = nullptr;
-  State() { std::memcpy(masks, kArrow, sizeof masks); }
+  State() { arrow(); }
+  void arrow() {
+    for (int i = 0; i < 32; ++i) masks[i] = static_cast<uint16_t>(kArrowPointer[i]);
+    hot_x = hot_y = 1;
+  }
 };
 
 State& st() {
@@ -259,8 +263,7 @@ void reset_mouse() {
   s.my = s.bounds.clamp_y(s.my);
   s.visible = false;
   s.excl = false;
-  std::memcpy(s.masks, kArrow, sizeof s.masks);
-  s.hot_x = s.hot_y = 1;
+  s.arrow();
   s.routine = nullptr;
   s.routine_mask = 0;
   s.dx = s.dy = 0;

@@ -31,6 +31,8 @@ void mouse_motion(int* dx, int* dy);   // motion since last call, then cleared
 // Masks: 16 words of screen mask, then 16 of cursor mask, bit 15 leftmost.
 void set_pointer_visible(bool visible);
 void set_pointer_shape(const unsigned int* masks32, int hot_x, int hot_y);
+// The arrow, the shape after reset_mouse(); its hot spot is (1, 1).
+extern const unsigned int kArrowPointer[32];
 
 // Text to paste, UTF-8 as the clipboard holds it: from the window (Shift+Insert,
 // the middle button) or a script.  The program takes each paste whole.
