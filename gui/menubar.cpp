@@ -294,32 +294,28 @@ void menubar::pushup() {
   PulledDown = 0;
 }
 
+// An item's row in the open pull-down on `bg`: the highlight or the menu's colour.
+void menubar::drawitem(const itemTYPE* it, int bg) const {
+  pointerhidden ph;
+  gsettings gs(true);
+  setlinestyle(SOLID_LINE, 1, NORM_WIDTH);
+  fbar(bg, it->X + 1, it->Y, it->X + it->Width - 3, it->Y + it->Height - 1);
+  settextjustify(LEFT_TEXT, CENTER_TEXT);
+  setcolor(TxtColor);
+  outtextxy(it->X + 3, it->Y + it->Height / 2, it->Item);
+}
+
 void menubar::itemselect(int no) {
   if (!isShown || !MenuSelected || !PulledDown || !no) return;
   itemTYPE* it = finditem(findmenu(MenuSelected), no);
   if (!it) return;
-  pointerhidden ph;
-  gsettings gs(true);
-  setlinestyle(SOLID_LINE, 1, NORM_WIDTH);
-  fbar(HiColor, it->X + 1, it->Y, it->X + it->Width - 3, it->Y + it->Height - 1);
-  settextjustify(LEFT_TEXT, CENTER_TEXT);
-  setcolor(TxtColor);
-  outtextxy(it->X + 3, it->Y + it->Height / 2, it->Item);
+  drawitem(it, HiColor);
   ItemSelected = no;
 }
 
 void menubar::itemclear() {
   if (!isShown || !MenuSelected || !PulledDown || !ItemSelected) return;
-  itemTYPE* it = finditem(findmenu(MenuSelected), ItemSelected);
-  if (it) {
-    pointerhidden ph;
-    gsettings gs(true);
-  setlinestyle(SOLID_LINE, 1, NORM_WIDTH);
-    fbar(Color, it->X + 1, it->Y, it->X + it->Width - 3, it->Y + it->Height - 1);
-    settextjustify(LEFT_TEXT, CENTER_TEXT);
-    setcolor(TxtColor);
-    outtextxy(it->X + 3, it->Y + it->Height / 2, it->Item);
-  }
+  if (itemTYPE* it = finditem(findmenu(MenuSelected), ItemSelected)) drawitem(it, Color);
   ItemSelected = 0;
 }
 

@@ -76,6 +76,7 @@ class menubar : public panel {
   MenuTYPE* findmenu(int no) const;
   itemTYPE* finditem(MenuTYPE* m, int no) const;  // selectable items only
   void drawheading(const MenuTYPE* m, int x) const;
+  void drawitem(const itemTYPE* it, int bg) const;
   void closeall();
 
   int TxtColor, HiColor, HkHiColor;
