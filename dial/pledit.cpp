@@ -74,8 +74,7 @@ private:
     }
   }
   void dot(int f, bool focused);
-  void plain(int f);    // the look without the focus
-  void focused(int f);  // the look with it
+  void look(int f, bool focus);  // the look with or without the focus
   void choose_duplex(int d);
   void toggle(int f);
   void edit_field();
@@ -101,25 +100,12 @@ void editor::dot(int f, bool focus) {
     r->show();
 }
 
-void editor::plain(int f) {
+void editor::look(int f, bool focus) {
   if (option(f)) {
-    dot(f, false);
+    dot(f, focus);
   } else if (f == DONE || f == QUIT) {
     button& b = f == DONE ? Done : Quit;
-    b.setextclr(15);
-    if (b.is_selected())
-      b.select();
-    else
-      b.show();
-  }
-}
-
-void editor::focused(int f) {
-  if (option(f)) {
-    dot(f, true);
-  } else if (f == DONE || f == QUIT) {
-    button& b = f == DONE ? Done : Quit;
-    b.setextclr(8);
+    b.setextclr(focus ? 8 : 15);
     if (b.is_selected())
       b.select();
     else
@@ -228,7 +214,7 @@ int editor::run() {
     if (mouse.getbutton(1)) {
       busy = true;
       mouse.hide();
-      plain(Focus);
+      look(Focus, false);
       bool dropdown = false;
       if (Name.hit()) {
         Focus = NAME;
@@ -276,14 +262,14 @@ int editor::run() {
       if (k == kUp || k == kDown || k == kTab || k == kEnter || k == kEsc) {
         busy = true;
         mouse.hide();
-        plain(Focus);
+        look(Focus, false);
         if (k == kDown || k == kTab) {
           if (Focus < QUIT) ++Focus;
           else if (k == kTab) Focus = NAME;
         } else if (k == kUp) {
           if (Focus > NAME) --Focus;
         }
-        focused(Focus);
+        look(Focus, true);
         if (k == kEnter) {
           if (Focus == FULL || Focus == HALF) {
             choose_duplex(Focus == HALF ? 1 : 0);
