@@ -1,6 +1,7 @@
 #include "app/setupdlg.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -48,7 +49,23 @@ Input next_input() {
   }
 }
 
-void text_at(int x, int y, const char* s) { outtextxy(x, y, s); }
+// A dialog's back panel and its labels in white, justified left and `vjust`,
+// drawn with the pointer out of the way.
+struct Label {
+  int x, y;
+  const char* text;
+};
+void show_back(panel& back, int vjust, std::initializer_list<Label> labels) {
+  mouse.hide();
+  {
+    gsettings keep(true);
+    back.show();
+    setcolor(15);
+    settextjustify(LEFT_TEXT, vjust);
+    for (const Label& l : labels) outtextxy(l.x, l.y, l.text);
+  }
+  mouse.show();
+}
 
 }  // namespace
 
@@ -127,24 +144,17 @@ void SetParms(DEFAULTS& CurStat) {
   button done(cx - 73, cy + 44, 40, 12, 1, 7, 1, 0, "Done", 0);
   button quit(cx + 41, cy + 44, 40, 12, 1, 7, 1, 0, "Quit", 0);
 
-  mouse.hide();
-  {
-    gsettings keep(true);
-    back.show();
-    setcolor(15);
-    settextjustify(LEFT_TEXT, CENTER_TEXT);
-    text_at(cx - 70, cy - 45, "Parity:");
-    text_at(cx - 61, cy - 34, "None");
-    text_at(cx - 1, cy - 34, "Even");
-    text_at(cx + 59, cy - 34, "Odd");
-    text_at(cx - 70, cy - 15, "Data Bits:");
-    text_at(cx - 61, cy - 4, "7");
-    text_at(cx - 1, cy - 4, "8");
-    text_at(cx - 70, cy + 15, "Stop Bits:");
-    text_at(cx - 61, cy + 26, "1");
-    text_at(cx - 1, cy + 26, "2");
-  }
-  mouse.show();
+  show_back(back, CENTER_TEXT,
+            {{cx - 70, cy - 45, "Parity:"},
+             {cx - 61, cy - 34, "None"},
+             {cx - 1, cy - 34, "Even"},
+             {cx + 59, cy - 34, "Odd"},
+             {cx - 70, cy - 15, "Data Bits:"},
+             {cx - 61, cy - 4, "7"},
+             {cx - 1, cy - 4, "8"},
+             {cx - 70, cy + 15, "Stop Bits:"},
+             {cx - 61, cy + 26, "1"},
+             {cx - 1, cy + 26, "2"}});
   for (auto& b : rb) b->show();
   done.show();
   quit.show();
@@ -258,17 +268,10 @@ void SetDirs(DEFAULTS& CurStat) {
   button done(cx - 140, cy + 52, 40, 10, 1, 7, 1, 0, "Done", 0);
   button quit(cx + 100, cy + 52, 40, 10, 1, 7, 1, 0, "Quit", 0);
 
-  mouse.hide();
-  {
-    gsettings keep(true);
-    back.show();
-    setcolor(15);
-    settextjustify(LEFT_TEXT, TOP_TEXT);
-    text_at(cx - 142, cy - 42, "System Path");
-    text_at(cx - 142, cy - 10, "Upload Path");
-    text_at(cx - 142, cy + 25, "Download Path");
-  }
-  mouse.show();
+  show_back(back, TOP_TEXT,
+            {{cx - 142, cy - 42, "System Path"},
+             {cx - 142, cy - 10, "Upload Path"},
+             {cx - 142, cy + 25, "Download Path"}});
   const std::string paths[3] = {path_field(CurStat.SystPath), path_field(CurStat.ULPath),
                                 path_field(CurStat.DLPath)};
   for (int i = 0; i < 3; ++i) {
