@@ -12,6 +12,7 @@ add_library(vyx_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/scrnshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scrollback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keyedit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/say.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paster.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wintitle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dosshell.cpp

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/keytable.h"
+#include "app/say.h"
 #include "gui/button.h"
 #include "gui/gmouse.h"
 #include "gui/instrn.h"
@@ -65,14 +66,6 @@ namespace {
 constexpr int kEnter = 13, kEsc = 27;
 constexpr int kAltD = 0x120, kAltE = 0x112, kAltS = 0x11F, kAltL = 0x126, kAltV = 0x12F;
 constexpr int kFieldChars = 24;   // what the view and edit fields hold
-
-void say(int x, int y, const char* text) {
-  mouse.hide();
-  settextjustify(CENTER_TEXT, CENTER_TEXT);
-  setcolor(15);
-  outtextxy(x, y, text);
-  mouse.show();
-}
 
 char* entry_of(int c) { return KeyTable + c * kKeyEntrySize; }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/say.h"
 #include "gui/button.h"
 #include "gui/gmouse.h"
 #include "gui/instrn.h"
@@ -56,15 +57,6 @@ namespace {
 
 constexpr int kEsc = 27;
 constexpr int kUp = 0x148, kDown = 0x150, kLeft = 0x14B, kRight = 0x14D;
-
-// Centred text in colour 15 with the pointer hidden.
-void say(int x, int y, const char* text) {
-  mouse.hide();
-  settextjustify(CENTER_TEXT, CENTER_TEXT);
-  setcolor(15);
-  outtextxy(x, y, text);
-  mouse.show();
-}
 
 }  // namespace
 
