@@ -6,11 +6,9 @@
 #include <csignal>
 #include <thread>
 
-#include "gui/keyboard.h"
 #include "host/ctrlbrk.h"
 #include "host/endsignals.h"
 #include "host/events.h"
-#include "host/input.h"
 #include "host/sigwatch.h"
 
 namespace {
@@ -78,19 +76,17 @@ TEST(PlatformSignals, NumbersOutsideTheTableAreRefused) {
   for (int sig : {0, -1, 128, 1000}) EXPECT_FALSE(host::watch_signal(sig, on_usr1)) << sig;
 }
 
-int g_breaks = 0;
-int pushes_ctrl_c() {
+std::atomic<int> g_breaks{0};
+int counts_break() {
   ++g_breaks;
-  putbk(3);
-  return 1;
+  return 1;   // go on running
 }
 
 TEST(PlatformSignals, BreakAndEndSignalsWorkSideBySide) {
-  host::clear_keys();
-  while (keyhit()) getkey();
   host::clear_exit_request();
+  host::run_pending_break();
   g_breaks = 0;
-  ctrlbrk(pushes_ctrl_c);
+  ctrlbrk(counts_break);
   host::catch_end_signals();
   ASSERT_EQ(host::end_signal(), nullptr);
 
@@ -101,13 +97,14 @@ TEST(PlatformSignals, BreakAndEndSignalsWorkSideBySide) {
   EXPECT_EQ(status, 0);
   ASSERT_NE(host::end_signal(), nullptr);
   EXPECT_STREQ(host::end_signal(), "SIGTERM");
-  EXPECT_EQ(keyhit(), 0);
-  EXPECT_EQ(g_breaks, 0);
+  EXPECT_FALSE(host::run_pending_break());
+  EXPECT_EQ(g_breaks.load(), 0);
 
-  // SIGINT after it still reaches the break handler, and leaves the request be.
+  // SIGINT after it still reaches the break handler on the foreground's poll,
+  // and leaves the request be.
   std::raise(SIGINT);
-  EXPECT_EQ(getkey(), 3);
-  EXPECT_EQ(g_breaks, 1);
+  wait_for([] { return host::run_pending_break(); });
+  EXPECT_EQ(g_breaks.load(), 1);
   ASSERT_TRUE(host::exit_requested(&status));
   EXPECT_EQ(status, 0);
 
@@ -117,7 +114,8 @@ TEST(PlatformSignals, BreakAndEndSignalsWorkSideBySide) {
   wait_for([&] { return host::exit_requested(&status); });
   EXPECT_EQ(status, 0);
   EXPECT_STREQ(host::end_signal(), "SIGTERM");
-  EXPECT_EQ(g_breaks, 1);
+  EXPECT_FALSE(host::run_pending_break());
+  EXPECT_EQ(g_breaks.load(), 1);
   host::clear_exit_request();
 }
 
