@@ -8,7 +8,8 @@
 namespace host {
 // From now on each `sig` arriving calls `on_signal(sig)` on the watcher
 // thread (started by the first call).  Watching a signal again only changes
-// its function.  False when the pipe or the thread could not be made; the
-// signal is then left as it was.
+// its function.  False for a number outside 1..127, or when the pipe, the
+// thread or the handler could not be set up; the signal is then left as it
+// was.
 bool watch_signal(int sig, void (*on_signal)(int sig));
 }  // namespace host
