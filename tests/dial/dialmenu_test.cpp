@@ -122,7 +122,8 @@ TEST_F(Directory, OpensOnAMissingFileAndAddsEntries) {
 
 TEST_F(Directory, AddOnAFullListDoesNothing) {
   std::vector<List_Entry> full;
-  for (int i = 0; i < 25; ++i) full.push_back(entry(("E" + std::to_string(i)).c_str(), "1"));
+  // append(), not "x" + string: GCC 12 gives a false -Wrestrict on that.
+  for (int i = 0; i < 25; ++i) full.push_back(entry(std::string("E").append(std::to_string(i)).c_str(), "1"));
   write_list(full);
   keys({kAltA, kEsc});
   run();

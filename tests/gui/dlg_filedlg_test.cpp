@@ -349,7 +349,8 @@ TEST_F(FileDialog, FileScrollBarRangeAndListOffset) {
       {10, {[] { host::push_key(9); }, [] { host::push_key(kEnd); }}, 152, "f00.dat"},
   };
   for (const Case& c : cases) {
-    const fs::path dir = t.root / ("n" + std::to_string(c.files) + "-" + std::to_string(c.handletop));
+    // append(), not "x" + string: GCC 12 gives a false -Wrestrict on that.
+    const fs::path dir = t.root / (std::string("n").append(std::to_string(c.files)) + "-" + std::to_string(c.handletop));
     fs::create_directory(dir);
     for (int i = 0; i < c.files; ++i) {
       char name[16];
