@@ -94,3 +94,11 @@ vyx_add_test(xfer_modem_test
   TIMEOUT 120)
 target_compile_definitions(xfer_modem_test PRIVATE ${_xfer_defs})
 add_dependencies(xfer_modem_test linesim xfer_peerdelay)
+
+vyx_add_test(xfer_zmodem_rates_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/z_rates_test.cpp
+  LIBS vyx_xfer
+  LABELS interop
+  TIMEOUT 300)
+target_compile_definitions(xfer_zmodem_rates_test PRIVATE ${_xfer_defs})
+add_dependencies(xfer_zmodem_rates_test linesim xfer_peerdelay)

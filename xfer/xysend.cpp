@@ -17,13 +17,24 @@
 
 namespace xy {
 
+namespace {
+bool g_esc_kept = false;
+}  // namespace
+
+void keep_esc() { g_esc_kept = true; }
+
 bool esc_pressed() {
+  if (g_esc_kept) {
+    g_esc_kept = false;
+    return true;
+  }
   if (host::exit_requested(nullptr)) return true;  // the program is asked to end
   if (!keyhit()) return false;
   return getkey() == 27;
 }
 
 void drop_keys() {
+  g_esc_kept = false;
   while (keyhit()) getkey();
 }
 
@@ -120,11 +131,6 @@ namespace {
 // Two CAN in a row from the receiver while streaming, counted across blocks.
 int g_cans = 0;
 
-// The port's time-out in milliseconds.
-uint32_t port_timeout_ms(const commport& COMM) {
-  return static_cast<uint32_t>(COMM.TimeOutInt > 0 ? COMM.TimeOutInt : 1) * 100u;
-}
-
 // Whether `a` is later than `b` on the wrapping millisecond clock.
 bool after(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
 
@@ -132,34 +138,55 @@ bool after(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
 
 namespace xy {
 
+uint32_t port_timeout_ms(const commport& COMM) {
+  return static_cast<uint32_t>(COMM.TimeOutInt > 0 ? COMM.TimeOutInt : 1) * 100u;
+}
+
 uint32_t crossed(commport& COMM) {
   // The port hands what it collected to the line within its time-out; on a
   // slow line that may take longer (a stream of blocks fills the
   // collection), and the crossing can only be timed once all of it went.
   uint32_t t = COMM.drain();
-  for (int i = 0; COMM.TimeOut && i < 600 && !esc_pressed(); ++i) t = COMM.drain();
+  for (int i = 0; COMM.TimeOut && i < 600; ++i) {
+    if (esc_pressed()) {
+      keep_esc();
+      break;
+    }
+    t = COMM.drain();
+  }
   uint32_t now = millis();
   return after(t, now) ? t : now;
 }
 
-int answer_by(commport& COMM, uint32_t deadline) {
+int ready_by(commport& COMM, uint32_t deadline) {
   const int saved = COMM.TimeOutInt;
   for (;;) {
     int32_t left = static_cast<int32_t>(deadline - millis());
-    if (left <= 0 && COMM.bufferempty()) {
+    if (!COMM.bufferempty()) {
+      COMM.TimeOut = 0;
+      return 1;
+    }
+    if (left <= 0) {
       COMM.TimeOut = 1;
       return -1;
     }
     // In slices of at most a second, so that Esc is seen during a long wait.
-    int32_t slice = left < 1 ? 1 : left > 1000 ? 1000 : left;
+    int32_t slice = left > 1000 ? 1000 : left;
     COMM.TimeOutInt = static_cast<int>((slice + 99) / 100);
-    char c = 0;
-    COMM >> c;
+    COMM.peek();
     COMM.TimeOutInt = saved;
-    if (!COMM.TimeOut) return static_cast<unsigned char>(c);
+    if (!COMM.TimeOut) return 1;
     if (esc_pressed()) return -2;
     if (COMM.linedown()) return -1;  // nothing more can come: no answer
   }
+}
+
+int answer_by(commport& COMM, uint32_t deadline) {
+  const int r = ready_by(COMM, deadline);
+  if (r != 1) return r;
+  char c = 0;
+  COMM >> c;
+  return static_cast<unsigned char>(c);
 }
 
 bool cancel_seen(commport& COMM) {

@@ -41,12 +41,21 @@ constexpr unsigned QuietLimitMs = 2000;
 // still coming, -1 Esc was pressed.
 int until_quiet(commport& COMM, unsigned limit_ms = QuietLimitMs);
 
+// The port's time-out in milliseconds.
+uint32_t port_timeout_ms(const commport& COMM);
 // When what was handed to the port can have crossed the line (the
-// millisecond clock of millis()): never earlier than now.
+// millisecond clock of millis()): never earlier than now.  An Esc pressed
+// while it waits is kept for the next esc_pressed().
 uint32_t crossed(commport& COMM);
+// Waits until a byte of answer has come, until `deadline` on that clock,
+// and leaves it in the port: 1 when one waits, -1 when none came, -2 when
+// Esc was pressed meanwhile.
+int ready_by(commport& COMM, uint32_t deadline);
 // One byte of answer, waiting until `deadline` on that clock: the byte,
 // -1 when none came, -2 when Esc was pressed meanwhile.
 int answer_by(commport& COMM, uint32_t deadline);
+// Keeps an Esc seen inside a wait, so that the next esc_pressed() is true.
+void keep_esc();
 // While streaming: reads what the receiver sent without waiting; true once
 // two CAN in a row have come (counted across calls within one file).
 bool cancel_seen(commport& COMM);

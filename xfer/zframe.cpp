@@ -6,6 +6,7 @@
 #include "comm/commport.h"
 #include "host/clock.h"
 #include "xfer/crc.h"
+#include "xfer/xysend.h"
 
 using namespace zm;
 
@@ -96,6 +97,15 @@ struct Out {
     if (n) COMM.sendrun(buf, n);
     n = 0;
   }
+  // The start of a header: "*", ZDLE, the format letter (raw in hexadecimal).
+  void lead(char fmt) {
+    raw(ZPAD);
+    raw(ZDLE);
+    if (fmt == ZHEX)
+      raw(fmt);
+    else
+      enc(fmt);
+  }
 };
 
 inline unsigned crc16of(const char* p, std::size_t n, unsigned crc = 0) {
@@ -110,6 +120,13 @@ unsigned long crc32of(const char* p, std::size_t n, unsigned long crc = 0xFFFFFF
   for (std::size_t i = 0; i < n; ++i) c = crc32tab[(c ^ static_cast<unsigned char>(p[i])) & 0xFF] ^ (c >> 8);
   return c;
 }
+
+// A header's type and data bytes, over which its check runs.
+struct HdrBody {
+  char b[5];
+  explicit HdrBody(const ZHeader& h) : b{h.type, h.data[0], h.data[1], h.data[2], h.data[3]} {}
+  unsigned crc16() const { return UpdateCRC(UpdateCRC(crc16of(b, 5), 0), 0); }
+};
 
 }  // namespace
 
@@ -196,19 +213,16 @@ void szhdr(commport& COMM, const ZHeader& hdr) {
 }
 
 void szhhdr(commport& COMM, const ZHeader& hdr) {
-  char body[5] = {hdr.type, hdr.data[0], hdr.data[1], hdr.data[2], hdr.data[3]};
-  unsigned crc = crc16of(body, 5);
-  crc = UpdateCRC(UpdateCRC(crc, 0), 0);
+  const HdrBody h(hdr);
+  const unsigned crc = h.crc16();
   Out o;
-  o.raw(ZPAD);
-  o.raw(ZDLE);
-  o.raw(ZHEX);
+  o.lead(ZHEX);
   auto hex = [&o](int v) {
-    const char* h = tohex(v);
-    o.raw(h[0]);
-    o.raw(h[1]);
+    const char* x = tohex(v);
+    o.raw(x[0]);
+    o.raw(x[1]);
   };
-  for (char c : body) hex(static_cast<unsigned char>(c));
+  for (char c : h.b) hex(static_cast<unsigned char>(c));
   hex(static_cast<int>((crc >> 8) & 0xFF));
   hex(static_cast<int>(crc & 0xFF));
   o.raw(0x0D);
@@ -218,27 +232,22 @@ void szhhdr(commport& COMM, const ZHeader& hdr) {
 }
 
 void szbhdr(commport& COMM, const ZHeader& hdr) {
-  char body[5] = {hdr.type, hdr.data[0], hdr.data[1], hdr.data[2], hdr.data[3]};
-  unsigned crc = crc16of(body, 5);
-  crc = UpdateCRC(UpdateCRC(crc, 0), 0);
+  const HdrBody h(hdr);
+  const unsigned crc = h.crc16();
   Out o;
-  o.raw(ZPAD);
-  o.raw(ZDLE);
-  o.enc(ZBIN);
-  for (char c : body) o.enc(c);
+  o.lead(ZBIN);
+  for (char c : h.b) o.enc(c);
   o.enc(static_cast<char>((crc >> 8) & 0xFF));
   o.enc(static_cast<char>(crc & 0xFF));
   o.send(COMM);
 }
 
 void szb32hdr(commport& COMM, const ZHeader& hdr) {
-  char body[5] = {hdr.type, hdr.data[0], hdr.data[1], hdr.data[2], hdr.data[3]};
-  unsigned long crc = ~crc32of(body, 5) & 0xFFFFFFFFUL;
+  const HdrBody h(hdr);
+  const unsigned long crc = ~crc32of(h.b, 5) & 0xFFFFFFFFUL;
   Out o;
-  o.raw(ZPAD);
-  o.raw(ZDLE);
-  o.enc(ZBIN32);
-  for (char c : body) o.enc(c);
+  o.lead(ZBIN32);
+  for (char c : h.b) o.enc(c);
   for (int i = 0; i < 4; ++i) o.enc(static_cast<char>((crc >> (8 * i)) & 0xFF));
   o.send(COMM);
 }
@@ -251,6 +260,14 @@ bool hdrbyte(commport& COMM, char& out) {
   if (COMM.TimeOut || v > 0xFF) return false;
   out = static_cast<char>(v);
   return true;
+}
+
+// A header that passed its checks: its format, type and data.
+int took(ZHeader& hdr, char fmt, const char* body) {
+  hdr.HB32 = fmt;
+  hdr.type = body[0];
+  std::memcpy(hdr.data, body + 1, 4);
+  return static_cast<unsigned char>(hdr.type);
 }
 
 int getzhhdr(commport& COMM, ZHeader& hdr) {
@@ -280,35 +297,20 @@ int getzhhdr(commport& COMM, ZHeader& hdr) {
     COMM >> c;
   }
   if (!COMM.bufferempty() && (COMM.peek() & 0x7F) == XON) COMM >> c;
-  hdr.HB32 = ZHEX;
-  hdr.type = body[0];
-  std::memcpy(hdr.data, body + 1, 4);
-  return static_cast<unsigned char>(hdr.type);
+  return took(hdr, ZHEX, body);
 }
 
-int getzbhdr(commport& COMM, ZHeader& hdr) {
-  char body[7];
-  for (char& b : body)
-    if (!hdrbyte(COMM, b)) return GARBLED;
-  if (static_cast<unsigned char>(body[0]) > ZMAXTYPE) return GARBLED;
-  if (crc16of(body, 7) != 0) return GARBLED;
-  hdr.HB32 = ZBIN;
-  hdr.type = body[0];
-  std::memcpy(hdr.data, body + 1, 4);
-  return static_cast<unsigned char>(hdr.type);
-}
-
-int getzb32hdr(commport& COMM, ZHeader& hdr) {
+// A binary header: the type and four data bytes through Rdecode, then the
+// check, two bytes of CRC-16 or four of CRC-32 (least significant first).
+int getzbinhdr(commport& COMM, ZHeader& hdr, bool crc32) {
   char body[9];
-  for (char& b : body)
-    if (!hdrbyte(COMM, b)) return GARBLED;
+  const int n = crc32 ? 9 : 7;
+  for (int i = 0; i < n; ++i)
+    if (!hdrbyte(COMM, body[i])) return GARBLED;
   if (static_cast<unsigned char>(body[0]) > ZMAXTYPE) return GARBLED;
-  unsigned long crc = ~crc32of(body, 5) & 0xFFFFFFFFUL;
-  if (getpos(body + 5) != crc) return GARBLED;
-  hdr.HB32 = ZBIN32;
-  hdr.type = body[0];
-  std::memcpy(hdr.data, body + 1, 4);
-  return static_cast<unsigned char>(hdr.type);
+  const bool good = crc32 ? getpos(body + 5) == (~crc32of(body, 5) & 0xFFFFFFFFUL) : crc16of(body, 7) == 0;
+  if (!good) return GARBLED;
+  return took(hdr, crc32 ? ZBIN32 : ZBIN, body);
 }
 
 }  // namespace
@@ -339,18 +341,34 @@ int getzhdr(commport& COMM, ZHeader& hdr) {
     // a '*'): without a format letter after them, the search goes on.
     if (fmt == ZBIN || fmt == ZHEX || fmt == ZBIN32) break;
   }
-  int r = GARBLED;
-  if (fmt == ZBIN)
-    r = getzbhdr(COMM, hdr);
-  else if (fmt == ZHEX)
-    r = getzhhdr(COMM, hdr);
-  else
-    r = getzb32hdr(COMM, hdr);
+  const int r = fmt == ZHEX ? getzhhdr(COMM, hdr) : getzbinhdr(COMM, hdr, fmt == ZBIN32);
   if (r < 0) {
     hdr.type = static_cast<char>(0xFF);
     std::memset(hdr.data, 0, sizeof hdr.data);
   }
   return r;
+}
+
+int getzanswer(commport& COMM, ZHeader& hdr) {
+  const uint32_t deadline = xy::crossed(COMM) + xy::port_timeout_ms(COMM);
+  // Bytes before the header are dropped, as the header search drops them,
+  // without ending the wait: the XON of a header read before that came
+  // late, or noise.
+  for (long skipped = 0; skipped < kHeaderSearchMax; ++skipped) {
+    const int r = xy::ready_by(COMM, deadline);
+    if (r != 1) {
+      if (r == -2) xy::keep_esc();
+      hdr.type = static_cast<char>(0xFE);
+      std::memset(hdr.data, 0, sizeof hdr.data);
+      return TIMEDOUT;
+    }
+    if (COMM.peek() == ZPAD) return getzhdr(COMM, hdr);
+    char c = 0;
+    COMM >> c;
+  }
+  hdr.type = static_cast<char>(0xFF);
+  std::memset(hdr.data, 0, sizeof hdr.data);
+  return GARBLED;
 }
 
 // ---- data subpackets ---------------------------------------------------------------

@@ -105,6 +105,12 @@ void szhhdr(commport& COMM, const ZHeader& hdr);
 void szbhdr(commport& COMM, const ZHeader& hdr);
 void szb32hdr(commport& COMM, const ZHeader& hdr);
 int getzhdr(commport& COMM, ZHeader& hdr);
+// The header that answers what this side just sent.  Its first byte is
+// awaited for one port time-out counted from when what was sent can have
+// crossed the line, not from when it was handed to the port: on a slow line
+// a stream of data may still be on its way.  Then as getzhdr.  An Esc
+// pressed meanwhile gives a time-out and is kept for the caller's check.
+int getzanswer(commport& COMM, ZHeader& hdr);
 
 void szdata(commport& COMM, int len, const char* data, int frameend, int use32bit);
 int getzdata(commport& COMM, int& len, char* Data, int use32bit);

@@ -94,6 +94,32 @@ bool skipped(int management, uint32_t announced, long long local, bool crc_equal
   }
 }
 
+// What `reply` gives for an Esc or the sender's end of the batch.
+constexpr int kAborted = -100;
+
+// One header in answer to a request of ours (`lastsent`): a ZNAK gets the
+// request again, a garbled header a ZNAK (then the request to repeat); an
+// Esc, ZABORT, ZFERR or ZCAN is kAborted.  Returns what was read.
+int reply(commport& COMM, ZHeader& lastsent) {
+  if (xy::esc_pressed()) return kAborted;
+  const int r = getzanswer(COMM, g_inhdr);
+  switch (r) {
+    case ZNAK:
+      szhdr(COMM, lastsent);
+      break;
+    case GARBLED:
+      szhdr(COMM, lastsent = kZnak);
+      break;
+    case ZABORT:
+    case ZFERR:
+    case ZCAN:
+      return kAborted;
+    default:
+      break;
+  }
+  return r;
+}
+
 }  // namespace
 
 // ---- the entry points -------------------------------------------------------
@@ -131,7 +157,7 @@ int RecvZInit(commport& COMM) {
   int errors = 0, idle = 0;
   while (errors < 5 && idle < kInitIdleMax) {
     if (xy::esc_pressed()) return 0;
-    int r = getzhdr(COMM, g_inhdr);
+    int r = getzanswer(COMM, g_inhdr);
     switch (r) {
       case ZRQINIT:
         rqinit = true;
@@ -225,22 +251,11 @@ int RecvFileZ(commport& COMM, const std::string& DfltPath, FlTrStat& Status) {
     szhdr(COMM, lastsent = kZnak);
     bool zfile = false;
     for (int n = 0; n < 5 && !zfile; ++n) {
-      if (xy::esc_pressed()) return abort("Batch Aborted.");
-      switch (getzhdr(COMM, g_inhdr)) {
-        case GARBLED:
-        case ZNAK:
-          szhdr(COMM, lastsent = kZnak);
-          break;
-        case ZABORT:
-        case ZFERR:
-        case ZCAN:
-          return abort("Batch Aborted.");
-        case ZFILE:
-          takeoptions(g_inhdr);
-          zfile = true;
-          break;
-        default:
-          break;
+      const int r = reply(COMM, lastsent);
+      if (r == kAborted) return abort("Batch Aborted.");
+      if (r == ZFILE) {
+        takeoptions(g_inhdr);
+        zfile = true;
       }
     }
     if (!zfile) break;
@@ -267,24 +282,11 @@ int RecvFileZ(commport& COMM, const std::string& DfltPath, FlTrStat& Status) {
     szhdr(COMM, lastsent = ZHeader(ZCRC, ZHEX));
     bool answered = false;
     for (int n = 0; n < 5 && !answered; ++n) {
-      if (xy::esc_pressed()) return abort("Batch Aborted.");
-      switch (getzhdr(COMM, g_inhdr)) {
-        case ZNAK:
-          szhdr(COMM, lastsent);
-          break;
-        case GARBLED:
-          szhdr(COMM, lastsent = kZnak);
-          break;
-        case ZABORT:
-        case ZFERR:
-        case ZCAN:
-          return abort("Batch Aborted.");
-        case ZCRC:
-          crc_equal = g_inhdr.pos() == filecrc(DfltPath, Filename);
-          answered = true;
-          break;
-        default:
-          break;
+      const int r = reply(COMM, lastsent);
+      if (r == kAborted) return abort("Batch Aborted.");
+      if (r == ZCRC) {
+        crc_equal = g_inhdr.pos() == filecrc(DfltPath, Filename);
+        answered = true;
       }
     }
     if (!answered) return abort("Too many errors.");
@@ -292,25 +294,12 @@ int RecvFileZ(commport& COMM, const std::string& DfltPath, FlTrStat& Status) {
   if (FileExists && skipped(management, FileSize, LclFileLen, crc_equal)) {
     szhdr(COMM, lastsent = ZHeader(ZSKIP, ZHEX));
     for (int n = 0; n < 5; ++n) {
-      if (xy::esc_pressed()) return abort("Batch Aborted.");
-      switch (getzhdr(COMM, g_inhdr)) {
-        case ZFILE:
-          takeoptions(g_inhdr);
-          return 1;
-        case ZFIN:
-          return -1;
-        case ZNAK:
-          szhdr(COMM, lastsent);
-          break;
-        case GARBLED:
-          szhdr(COMM, lastsent = kZnak);
-          break;
-        case ZABORT:
-        case ZFERR:
-        case ZCAN:
-          return abort("Batch Aborted.");
-        default:
-          break;
+      const int r = reply(COMM, lastsent);
+      if (r == kAborted) return abort("Batch Aborted.");
+      if (r == ZFIN) return -1;
+      if (r == ZFILE) {
+        takeoptions(g_inhdr);
+        return 1;
       }
     }
     return abort("Too many errors.");
@@ -350,7 +339,7 @@ int RecvFileZ(commport& COMM, const std::string& DfltPath, FlTrStat& Status) {
     if (errors >= 5 || idle >= kIdleMax) return abort("Too many errors.");
     Status.settry(errors);
     if (xy::esc_pressed()) return abort("Batch Aborted.");
-    switch (getzhdr(COMM, g_inhdr)) {
+    switch (getzanswer(COMM, g_inhdr)) {
       case ZNAK:
       case TIMEDOUT:
         Status.setstat("NAK received");
@@ -429,7 +418,7 @@ int RecvFileZ(commport& COMM, const std::string& DfltPath, FlTrStat& Status) {
   szhdr(COMM, lastsent = zrinit());
   for (int n = 0; n < 5; ++n) {
     if (xy::esc_pressed()) return abort("Batch Aborted.");
-    switch (getzhdr(COMM, g_inhdr)) {
+    switch (getzanswer(COMM, g_inhdr)) {
       case ZFIN:
         return -1;
       case ZFILE:

@@ -117,7 +117,7 @@ int SendZInit(commport& COMM) {
   ZHeader inhdr;
   for (int n = 0; n < 5; ++n) {
     if (xy::esc_pressed()) return 0;
-    switch (getzhdr(COMM, inhdr)) {
+    switch (getzanswer(COMM, inhdr)) {
       case ZRINIT:
         takecaps(inhdr);
         return 1;
@@ -147,7 +147,7 @@ int SendZFin(commport& COMM) {
   ZHeader fin(ZFIN, ZHEX), inhdr;
   for (int n = 0; n < 5; ++n) {
     szhdr(COMM, fin);
-    int r = getzhdr(COMM, inhdr);
+    int r = getzanswer(COMM, inhdr);
     if (r == ZFIN) {
       COMM << "OO";
       return 1;
@@ -205,7 +205,7 @@ int SendFileZ(commport& COMM, const char* name, const char* pathname, FlTrStat& 
       Status.setstat("Cancelled");
       return fail(Status, fp, nullptr);
     }
-    switch (getzhdr(COMM, inhdr)) {
+    switch (getzanswer(COMM, inhdr)) {
       case ZNAK:
         Status.setstat("ZNAK received");
         szhdr(COMM, lastsent);
@@ -339,7 +339,7 @@ int SendFileZ(commport& COMM, const char* name, const char* pathname, FlTrStat& 
         FrameEnd = ZCRCG;
         ReplExp = 0;
       }
-      switch (getzhdr(COMM, inhdr)) {
+      switch (getzanswer(COMM, inhdr)) {
         case ZACK:
           tries = 0;
           break;
@@ -373,7 +373,11 @@ int SendFileZ(commport& COMM, const char* name, const char* pathname, FlTrStat& 
       szhdr(COMM, lastsent);
       bool again = false;
       for (int n = 0; n < 5 && !again; ++n) {
-        switch (getzhdr(COMM, inhdr)) {
+        if (xy::esc_pressed()) {
+          Status.setstat("Cancelled");
+          return fail(Status, fp, nullptr);
+        }
+        switch (getzanswer(COMM, inhdr)) {
           case ZRINIT:
             takecaps(inhdr);
             std::fclose(fp);

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -208,6 +210,41 @@ inline std::string through_sim(const std::string& dir, const std::string& sim, c
   return "cd '" + dir + "' && '" VYX_LINESIM "' " + sim + " -b \"LD_PRELOAD='" VYX_PEERDELAY "' " +
          cmd + " 2>>peer.log\"";
 }
+
+// The simulator between two new pseudo-terminals, for a peer of the test's
+// own on side B.
+struct SimPair {
+  pid_t pid = -1;
+  std::string a, b;
+  explicit SimPair(const std::string& opts) {
+    std::string cmd = "exec '" VYX_LINESIM "' " + opts;
+    int p[2];
+    if (pipe(p) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(p[1], 1);
+      close(p[0]);
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(p[1]);
+    FILE* f = fdopen(p[0], "r");
+    char line[512];
+    while ((a.empty() || b.empty()) && f && std::fgets(line, sizeof line, f)) {
+      std::string s(line);
+      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+      if (s.rfind("A ", 0) == 0) a = s.substr(2);
+      if (s.rfind("B ", 0) == 0) b = s.substr(2);
+    }
+    if (f) std::fclose(f);
+  }
+  ~SimPair() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
 #endif
 
 }  // namespace xt

@@ -55,41 +55,6 @@ int peer_status(const std::string& dir) {
   return s;
 }
 
-// The simulator between two new pseudo-terminals, for a peer of the test's
-// own on side B.
-struct SimPair {
-  pid_t pid = -1;
-  std::string a, b;
-  explicit SimPair(const std::string& opts) {
-    std::string cmd = "exec '" VYX_LINESIM "' " + opts;
-    int p[2];
-    if (pipe(p) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      dup2(p[1], 1);
-      close(p[0]);
-      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(p[1]);
-    FILE* f = fdopen(p[0], "r");
-    char line[512];
-    while ((a.empty() || b.empty()) && f && std::fgets(line, sizeof line, f)) {
-      std::string s(line);
-      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-      if (s.rfind("A ", 0) == 0) a = s.substr(2);
-      if (s.rfind("B ", 0) == 0) b = s.substr(2);
-    }
-    if (f) std::fclose(f);
-  }
-  ~SimPair() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 // What our sender puts on the line for one file of `size` bytes in 1k mode
 // with CRCs, each block once: its blocks, and for Ymodem the header and the
 // end of the batch.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "tests/xfer/xfer_support.h"
@@ -154,6 +155,77 @@ struct Reader {
       }
       if (out.size() > 1024) return 0;
       out += static_cast<char>(v);
+    }
+  }
+};
+
+// What a receiver saw of one file: the frames as text, and the data put
+// together from the subpackets at the positions the headers gave.
+struct Seen {
+  std::string info;      // the ZFILE subpacket
+  std::string frames;    // "D0 i1024 ... E3000"
+  std::string data;
+  bool oo = false;       // "OO" after our ZFIN
+};
+
+// `zrinit_pos` is the ZRINIT's data: its buffer length in the low 16 bits
+// and its flags in ZF0.  `during` may act on the line after each subpacket
+// (with the bytes received so far) and returns true once it has.
+struct Receiver {
+  uint32_t zrinit = flags(3);
+  std::function<bool(xt::Far&, const std::string&)> during;
+  bool answer_crc = false;  // ask for the file's CRC before taking it
+  uint32_t crc_seen = 0;
+
+  Seen run(xt::Far& f) {
+    Seen s;
+    Reader r(f);
+    f.send(hexhdr(RINIT, zrinit));
+    bool acted = false;
+    for (;;) {
+      Hdr h = r.header();
+      if (h.type < 0) return s;
+      if (h.type == RQINIT) {
+        f.send(hexhdr(RINIT, zrinit));
+      } else if (h.type == FILE_) {
+        if (r.data(s.info) <= 0) return s;
+        if (answer_crc) {
+          f.send(hexhdr(CRC, 0));
+          Hdr c = r.header();
+          if (c.type != CRC) return s;
+          crc_seen = c.pos;
+        }
+        f.send(hexhdr(RPOS, 0));
+      } else if (h.type == DATA) {
+        s.frames += "D" + std::to_string(h.pos) + " ";
+        uint32_t at = h.pos;
+        for (;;) {
+          std::string d;
+          int fe = r.data(d);
+          if (fe <= 0) {
+            s.frames += "bad ";
+            break;
+          }
+          s.frames += std::string(1, static_cast<char>(fe)) + std::to_string(d.size()) + " ";
+          if (s.data.size() < at) break;
+          s.data.resize(at);
+          s.data += d;
+          at += static_cast<uint32_t>(d.size());
+          if (fe == 'j' || fe == 'k') f.send(hexhdr(ACK, at));
+          if (!acted && during && during(f, s.data)) {
+            acted = true;
+            s.frames += "| ";
+          }
+          if (fe == 'h' || fe == 'k') break;
+        }
+      } else if (h.type == EOF_) {
+        s.frames += "E" + std::to_string(h.pos);
+        f.send(hexhdr(RINIT, zrinit));
+      } else if (h.type == FIN) {
+        f.send(hexhdr(FIN, 0));
+        s.oo = f.drain(1000).find("OO") != std::string::npos;
+        return s;
+      }
     }
   }
 };
