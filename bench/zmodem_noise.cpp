@@ -1,9 +1,13 @@
 // Zmodem through a damaged line: bits flipped and bytes dropped at a given
-// rate (each per byte, both directions), fixed seeds.  For each rate and
-// direction, ours against lrzsz and lrzsz against lrzsz on the same line
-// with the same file: how many runs ended with the file whole, how many
-// ended with a failure, and how many claimed success with a damaged file
-// (which must be none), with the median time of a run.
+// rate (each per byte, both directions), fixed seeds, on a line of 115200
+// bits/s with the port at the same rate.  For each error rate, both
+// directions of ours against lrzsz (our sender to rz, sz to our receiver)
+// and lrzsz against lrzsz with the data going the same way through a
+// simulator with the same settings and seed: how many runs ended with the
+// file whole and success reported, how many with a failure reported, and
+// how many reported success with a damaged file (which must be none), with
+// the median and the longest time of a run.  lrzsz's runs go at the same
+// time as ours, each on its own simulated line.
 //
 // Brief by default; VYX_BENCH_FULL=1 runs every rate with several seeds.
 #include <stdlib.h>
@@ -16,6 +20,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/commport.h"
@@ -27,6 +32,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr long kLineRate = 115200;
 
 std::string read_all(const std::string& p) {
   std::ifstream f(p, std::ios::binary);
@@ -46,18 +53,67 @@ struct Tally {
     if (secs.empty()) return 0;
     std::vector<double> v = secs;
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
   }
+  double longest() const { return secs.empty() ? 0 : *std::max_element(secs.begin(), secs.end()); }
 };
 
 double since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-std::string sim(double rate, int seed, int limit) {
-  char b[160];
-  std::snprintf(b, sizeof b, "--seed %d --flip %g --drop %g --time-limit %d", seed, rate, rate, limit);
+std::string sim(double rate, unsigned seed, int limit) {
+  char b[200];
+  std::snprintf(b, sizeof b, "--rate %ld --seed %u --flip %g --drop %g --time-limit %d", kLineRate, seed, rate,
+                rate, limit);
   return b;
+}
+
+// A scratch directory with the file to send in up/ and an empty down/.
+struct Run {
+  std::string dir;
+  Run(const std::string& base, const std::string& name, const std::string& data) : dir(base + "/" + name) {
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/up");
+    fs::create_directories(dir + "/down");
+    std::ofstream(dir + "/up/noisy.dat", std::ios::binary)
+        .write(data.data(), static_cast<std::streamsize>(data.size()));
+  }
+  bool same(const std::string& data) const { return read_all(dir + "/down/noisy.dat") == data; }
+};
+
+const std::string kPre = "LD_PRELOAD=" VYX_PEERDELAY " ";
+
+// Ours against lrzsz; success is what our side reported.
+bool ours(const Run& r, bool send, const std::string& opts) {
+  DEFAULTS d;
+  std::snprintf(d.ULPath, sizeof d.ULPath, "%s/up/", r.dir.c_str());
+  std::snprintf(d.DLPath, sizeof d.DLPath, "%s/down/", r.dir.c_str());
+  std::string cmd = send ? "cd '" + r.dir + "/down' && " + kPre + "rz -q 2>/dev/null"
+                         : "cd '" + r.dir + "/up' && " + kPre + "sz -q noisy.dat 2>/dev/null";
+  set_port_line(1, "exec:'" VYX_LINESIM "' " + opts + " -b '" + cmd + "' 2>/dev/null");
+  commport port(1, static_cast<int16_t>(kLineRate & 0xFFFF), 0, 8, 1);
+  FlTrStat::trail().clear();
+  if (send) {
+    int all = 0;
+    sndzmodem(port, d, "noisy.dat", &all);
+    return all == 1;
+  }
+  recvzmodem(port, d);
+  for (const std::string& t : FlTrStat::trail())
+    if (t == "Batch Done!") return true;
+  return false;
+}
+
+// lrzsz on both ends, the sender on our side of the simulator when ours
+// sends and on the far side when ours receives; success is both exiting 0.
+bool theirs(const Run& r, bool send, const std::string& opts) {
+  const std::string snd = "cd \"" + r.dir + "/up\" && " + kPre + "sz -q noisy.dat 2>/dev/null";
+  const std::string rcv = "cd \"" + r.dir + "/down\" && " + kPre + "rz -q 2>/dev/null";
+  const std::string& a = send ? snd : rcv;
+  const std::string& b = send ? rcv : snd;
+  std::string cmd = "'" VYX_LINESIM "' " + opts + " -a '" + a + "' -b '" + b + "' 2>/dev/null";
+  return std::system(cmd.c_str()) == 0;
 }
 
 }  // namespace
@@ -72,61 +128,43 @@ int main() {
   const int limit = 60;
   const std::size_t size = full ? 48 * 1024 : 16 * 1024;
 
-  fs::create_directories(dir + "/up");
+  std::string data(size, '\0');
   {
     std::mt19937 g(43);
-    std::string s(size, '\0');
-    for (auto& c : s) c = static_cast<char>(g());
-    std::ofstream(dir + "/up/noisy.dat", std::ios::binary).write(s.data(), static_cast<std::streamsize>(s.size()));
+    for (auto& c : data) c = static_cast<char>(g());
   }
-  const std::string data = read_all(dir + "/up/noisy.dat");
-  const std::string pre = "LD_PRELOAD=" VYX_PEERDELAY " ";
 
-  std::printf("Zmodem, %zu-byte file, bit flips and dropped bytes at each rate, %d seeds, %d s limit\n", size,
-              seeds, limit);
-  std::printf("%-6s %-5s | %-22s | %-22s\n", "rate", "dir", "ours whole/fail/bad  s", "lrzsz whole/fail/bad  s");
+  std::printf("Zmodem, %zu-byte file, %ld bits/s line and port, bit flips and dropped bytes at each rate,\n"
+              "%d seeds, %d s limit; success: our window's \"Batch Done!\" / both lrzsz programs exit 0\n",
+              size, kLineRate, seeds, limit);
+  std::printf("%-6s %-15s | %4s %6s %6s %7s | %8s %8s\n", "rate", "transfer", "runs", "intact", "failed",
+              "damaged", "median s", "longest");
   for (double rate : rates) {
     for (bool send : {true, false}) {
-      Tally ours, peer;
+      Tally us, peer;
       for (int seed = 1; seed <= seeds; ++seed) {
-        const std::string opts = sim(rate, seed * 101 + (send ? 0 : 7), limit);
-        // Ours, with lrzsz on the other side.
-        fs::remove_all(dir + "/down");
-        fs::create_directories(dir + "/down");
+        const std::string opts = sim(rate, static_cast<unsigned>(seed * 101 + (send ? 0 : 7)), limit);
+        Run mine(dir, "ours", data), other(dir, "lrzsz", data);
+        bool their_claim = false;
+        double their_secs = 0;
+        std::thread t([&] {
+          auto t0 = std::chrono::steady_clock::now();
+          their_claim = theirs(other, send, opts);
+          their_secs = since(t0);
+        });
         auto t0 = std::chrono::steady_clock::now();
-        bool claimed = false;
-        {
-          DEFAULTS d;
-          std::snprintf(d.ULPath, sizeof d.ULPath, "%s/up/", dir.c_str());
-          std::snprintf(d.DLPath, sizeof d.DLPath, "%s/down/", dir.c_str());
-          std::string cmd = send ? "cd '" + dir + "/down' && " + pre + "rz -q 2>/dev/null"
-                                 : "cd '" + dir + "/up' && " + pre + "sz -q noisy.dat 2>/dev/null";
-          set_port_line(1, "exec:'" VYX_LINESIM "' " + opts + " -b '" + cmd + "' 2>/dev/null");
-          commport port(1, 2400, 0, 8, 1);
-          FlTrStat::trail().clear();
-          if (send) {
-            int all = 0;
-            sndzmodem(port, d, "noisy.dat", &all);
-            claimed = all == 1;
-          } else {
-            recvzmodem(port, d);
-            for (const std::string& t : FlTrStat::trail())
-              if (t == "Batch Done!") claimed = true;
-          }
-        }
-        ours.add(claimed, read_all(dir + "/down/noisy.dat") == data, since(t0));
-        // lrzsz on both ends; success is both exiting 0.
-        fs::remove_all(dir + "/down");
-        fs::create_directories(dir + "/down");
-        t0 = std::chrono::steady_clock::now();
-        std::string cmd = "'" VYX_LINESIM "' " + opts + " -a 'cd \"" + dir + "/up\" && " + pre +
-                          "sz -q noisy.dat 2>/dev/null' -b 'cd \"" + dir + "/down\" && " + pre +
-                          "rz -q 2>/dev/null' 2>/dev/null";
-        int st = std::system(cmd.c_str());
-        peer.add(st == 0, read_all(dir + "/down/noisy.dat") == data, since(t0));
+        bool claimed = ours(mine, send, opts);
+        double secs = since(t0);
+        t.join();
+        us.add(claimed, mine.same(data), secs);
+        peer.add(their_claim, other.same(data), their_secs);
       }
-      std::printf("%-6g %-5s | %5d %4d %4d %6.1f | %5d %4d %4d %6.1f\n", rate, send ? "send" : "recv", ours.whole,
-                  ours.failed, ours.damaged, ours.median(), peer.whole, peer.failed, peer.damaged, peer.median());
+      auto row = [&](const char* what, const Tally& x) {
+        std::printf("%-6g %-15s | %4d %6d %6d %7d | %8.1f %8.1f\n", rate, what, seeds, x.whole, x.failed,
+                    x.damaged, x.median(), x.longest());
+      };
+      row(send ? "ours -> rz" : "sz -> ours", us);
+      row("sz -> rz", peer);
       std::fflush(stdout);
     }
   }

@@ -208,9 +208,19 @@ TEST(Resume, OurSenderGoesOnWhereRzDashRAsks) {
 // ---- through a damaged line ------------------------------------------------------
 
 struct NoisyCase {
-  const char* label;
-  const char* sim;  // line simulator options
+  const char* rate;  // bit flips and dropped bytes, each per byte
+  int seed;
 };
+
+// A line of 115200 bits/s with the port at the same rate, damaged in both
+// directions.
+constexpr long kNoisyRate = 115200;
+std::string noisy_sim(const NoisyCase& c) {
+  return "--rate " + std::to_string(kNoisyRate) + " --seed " + std::to_string(c.seed) + " --flip " + c.rate +
+         " --drop " + c.rate + " --time-limit 100";
+}
+
+void PrintTo(const NoisyCase& c, std::ostream* os) { *os << c.rate << " seed " << c.seed; }
 
 class Noisy : public ::testing::TestWithParam<NoisyCase> {};
 
@@ -223,7 +233,7 @@ TEST_P(Noisy, OurSenderToRzIsWholeOrFails) {
   FlTrStat::trail().clear();
   int r = 0, all = 0;
   {
-    auto port = xt::open_port("exec:" + through_sim(d.down, GetParam().sim, "rz -q"));
+    auto port = xt::open_port("exec:" + through_sim(d.down, noisy_sim(GetParam()), "rz -q"), kNoisyRate);
     ASSERT_EQ(port->Active, 1);
     DEFAULTS s = settings(d.up + "/", "");
     r = sndzmodem(*port, s, "noisy.dat", &all);
@@ -241,7 +251,7 @@ TEST_P(Noisy, SzToOurReceiverIsWholeOrFails) {
   xt::write_file(d.up + "/noisy.dat", data);
   FlTrStat::trail().clear();
   {
-    auto port = xt::open_port("exec:" + through_sim(d.up, GetParam().sim, "sz -q noisy.dat"));
+    auto port = xt::open_port("exec:" + through_sim(d.up, noisy_sim(GetParam()), "sz -q noisy.dat"), kNoisyRate);
     ASSERT_EQ(port->Active, 1);
     DEFAULTS s = settings("", d.down + "/");
     recvzmodem(*port, s);
@@ -261,11 +271,15 @@ TEST_P(Noisy, SzToOurReceiverIsWholeOrFails) {
   std::fprintf(stderr, "outcome %s\n", done ? "whole" : "failed");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, Noisy,
-    ::testing::Values(NoisyCase{"rate1e5", "--seed 5 --flip 0.00001 --drop 0.00001 --time-limit 100"},
-                      NoisyCase{"rate1e4", "--seed 6 --flip 0.0001 --drop 0.0001 --time-limit 100"},
-                      NoisyCase{"rate1e3", "--seed 7 --flip 0.001 --drop 0.001 --time-limit 100"}),
-    [](const auto& i) { return std::string(i.param.label); });
+INSTANTIATE_TEST_SUITE_P(Lines, Noisy,
+                         ::testing::Values(NoisyCase{"0.00001", 5}, NoisyCase{"0.00001", 15},
+                                           NoisyCase{"0.00001", 25}, NoisyCase{"0.0001", 6},
+                                           NoisyCase{"0.0001", 16}, NoisyCase{"0.0001", 26},
+                                           NoisyCase{"0.001", 7}, NoisyCase{"0.001", 17},
+                                           NoisyCase{"0.001", 27}),
+                         [](const auto& i) {
+                           std::string r = i.param.rate;
+                           return "rate1e" + std::to_string(r.size() - 2) + "_seed" + std::to_string(i.param.seed);
+                         });
 
 }  // namespace
