@@ -97,9 +97,13 @@ struct Out {
     if (n) COMM.sendrun(buf, n);
     n = 0;
   }
-  // The start of a header: "*", ZDLE, the format letter (raw in hexadecimal).
+  // The start of a header: "*", ZDLE, the format letter.  A hexadecimal
+  // header starts with a second "*" (and its letter goes raw): a sender
+  // that looks at its input between subpackets takes the first "*" to
+  // know a header has come and reads the header from the next one.
   void lead(char fmt) {
     raw(ZPAD);
+    if (fmt == ZHEX) raw(ZPAD);
     raw(ZDLE);
     if (fmt == ZHEX)
       raw(fmt);

@@ -103,7 +103,7 @@ TEST(Dispatch, ZmodemReceiveAnnouncesTheReceiver) {
   }
   std::ifstream f(out, std::ios::binary);
   std::string line((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(line.substr(0, 5), "*\x18" "B01");
+  EXPECT_EQ(line.substr(0, 6), "**\x18" "B01");
   std::remove(out.c_str());
   rmdir(dir);
 }

@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ZHeaders, HexZrinitIsTheKnownText) {
   Line l;
   szhdr(*l.port, ZHeader::flags(ZRINIT, ZHEX, 3));
-  EXPECT_EQ(l.sent(), std::string("*\x18" "B0100000003" "9a32\r\x8a\x11"));
+  // Two '*' before a hexadecimal header, as lrzsz's sender needs them.
+  EXPECT_EQ(l.sent(), std::string("**\x18" "B0100000003" "9a32\r\x8a\x11"));
 }
 
 TEST(ZHeaders, PositionsAreLittleEndian) {
