@@ -5,8 +5,11 @@
 // and lrzsz against lrzsz with the data going the same way through a
 // simulator with the same settings and seed: how many runs ended with the
 // file whole and success reported, how many with a failure reported, and
-// how many reported success with a damaged file (which must be none), with
-// the median and the longest time of a run.  lrzsz's runs go at the same
+// how many reported success with a damaged file (which must be none).
+// Times: the median of when the last byte crossed the simulated line (the
+// protocol's own time: our window's closing tones and two-second pause
+// are left out), and the longest run from start to the end of the
+// program's call, which shows every run ends.  lrzsz's runs go at the same
 // time as ours, each on its own simulated line.
 //
 // Brief by default; VYX_BENCH_FULL=1 runs every rate with several seeds.
@@ -42,21 +45,35 @@ std::string read_all(const std::string& p) {
 
 struct Tally {
   int whole = 0, failed = 0, damaged = 0;
-  std::vector<double> secs;
-  void add(bool claimed, bool same, double s) {
+  std::vector<double> wire, secs;
+  void add(bool claimed, bool same, double w, double s) {
     if (claimed && same) ++whole;
     else if (claimed) ++damaged;
     else ++failed;
+    wire.push_back(w);
     secs.push_back(s);
   }
   double median() const {
-    if (secs.empty()) return 0;
-    std::vector<double> v = secs;
+    if (wire.empty()) return 0;
+    std::vector<double> v = wire;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
   }
   double longest() const { return secs.empty() ? 0 : *std::max_element(secs.begin(), secs.end()); }
 };
+
+// When the last byte went through the simulator: the time of the last line
+// of its trace.
+double last_byte(const std::string& trace) {
+  std::ifstream f(trace);
+  std::string line;
+  double t = 0;
+  while (std::getline(f, line)) {
+    double v = 0;
+    if (std::sscanf(line.c_str(), "%lf", &v) == 1) t = v;
+  }
+  return t;
+}
 
 double since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -91,7 +108,7 @@ bool ours(const Run& r, bool send, const std::string& opts) {
   std::snprintf(d.DLPath, sizeof d.DLPath, "%s/down/", r.dir.c_str());
   std::string cmd = send ? "cd '" + r.dir + "/down' && " + kPre + "rz -q 2>/dev/null"
                          : "cd '" + r.dir + "/up' && " + kPre + "sz -q noisy.dat 2>/dev/null";
-  set_port_line(1, "exec:'" VYX_LINESIM "' " + opts + " -b '" + cmd + "' 2>/dev/null");
+  set_port_line(1, "exec:'" VYX_LINESIM "' " + opts + " --trace '" + r.dir + "/trace' -b '" + cmd + "' 2>/dev/null");
   commport port(1, static_cast<int16_t>(kLineRate & 0xFFFF), 0, 8, 1);
   FlTrStat::trail().clear();
   if (send) {
@@ -112,7 +129,8 @@ bool theirs(const Run& r, bool send, const std::string& opts) {
   const std::string rcv = "cd \"" + r.dir + "/down\" && " + kPre + "rz -q 2>/dev/null";
   const std::string& a = send ? snd : rcv;
   const std::string& b = send ? rcv : snd;
-  std::string cmd = "'" VYX_LINESIM "' " + opts + " -a '" + a + "' -b '" + b + "' 2>/dev/null";
+  std::string cmd = "'" VYX_LINESIM "' " + opts + " --trace '" + r.dir + "/trace' -a '" + a + "' -b '" + b +
+                    "' 2>/dev/null";
   return std::system(cmd.c_str()) == 0;
 }
 
@@ -137,8 +155,8 @@ int main() {
   std::printf("Zmodem, %zu-byte file, %ld bits/s line and port, bit flips and dropped bytes at each rate,\n"
               "%d seeds, %d s limit; success: our window's \"Batch Done!\" / both lrzsz programs exit 0\n",
               size, kLineRate, seeds, limit);
-  std::printf("%-6s %-15s | %4s %6s %6s %7s | %8s %8s\n", "rate", "transfer", "runs", "intact", "failed",
-              "damaged", "median s", "longest");
+  std::printf("%-6s %-15s | %4s %6s %6s %7s | %8s %9s\n", "rate", "transfer", "runs", "intact", "failed",
+              "damaged", "wire s", "longest s");
   for (double rate : rates) {
     for (bool send : {true, false}) {
       Tally us, peer;
@@ -156,11 +174,11 @@ int main() {
         bool claimed = ours(mine, send, opts);
         double secs = since(t0);
         t.join();
-        us.add(claimed, mine.same(data), secs);
-        peer.add(their_claim, other.same(data), their_secs);
+        us.add(claimed, mine.same(data), last_byte(mine.dir + "/trace"), secs);
+        peer.add(their_claim, other.same(data), last_byte(other.dir + "/trace"), their_secs);
       }
       auto row = [&](const char* what, const Tally& x) {
-        std::printf("%-6g %-15s | %4d %6d %6d %7d | %8.1f %8.1f\n", rate, what, seeds, x.whole, x.failed,
+        std::printf("%-6g %-15s | %4d %6d %6d %7d | %8.1f %9.1f\n", rate, what, seeds, x.whole, x.failed,
                     x.damaged, x.median(), x.longest());
       };
       row(send ? "ours -> rz" : "sz -> ours", us);

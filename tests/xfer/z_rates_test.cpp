@@ -117,10 +117,7 @@ TEST_P(ZFramesOnce, NoHeaderGoesOutTwice) {
   }
   EXPECT_EQ(r, 1);
   EXPECT_EQ(all, 1);
-  EXPECT_EQ(seen.frames, c.frames);
-  EXPECT_TRUE(seen.data == data);
-  EXPECT_EQ(seen.info, std::string("f.dat") + '\0' + std::to_string(c.size) + " 0 0 0 0 0 0" + '\0');
-  EXPECT_TRUE(seen.oo);
+  expect_one_file(seen, "f.dat", data, c.frames);
   EXPECT_TRUE(xt::in_trail("Batch Done!"));
 }
 

@@ -48,11 +48,7 @@ TEST_P(SenderLayout, FramesFollowTheReceiversAnnouncement) {
   EXPECT_EQ(sndzmodem(*rig.port, d, "ReadMe.TXT", &all), 1);
   rig.peer.join();
   EXPECT_EQ(all, 1);
-  EXPECT_EQ(seen.frames, c.frames);
-  EXPECT_TRUE(seen.data == data);
-  // The name as it is, a zero, the length and six zeros, a zero.
-  EXPECT_EQ(seen.info, std::string("ReadMe.TXT") + '\0' + std::to_string(c.size) + " 0 0 0 0 0 0" + '\0');
-  EXPECT_TRUE(seen.oo);
+  expect_one_file(seen, "ReadMe.TXT", data, c.frames);
   EXPECT_TRUE(xt::in_trail("Batch Done!"));
 }
 

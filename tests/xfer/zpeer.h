@@ -3,6 +3,8 @@
 // reads those that arrive on the far side of a pseudo-terminal.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -229,5 +231,16 @@ struct Receiver {
     }
   }
 };
+
+// What a receiver sees of one file sent once and whole: the frames, the
+// data, the file information (the name as it is, a zero, the length and six
+// zeros, a zero) and "OO" after ZFIN.
+inline void expect_one_file(const Seen& s, const std::string& name, const std::string& data,
+                            const std::string& frames) {
+  EXPECT_EQ(s.frames, frames);
+  EXPECT_TRUE(s.data == data);
+  EXPECT_EQ(s.info, name + '\0' + std::to_string(data.size()) + " 0 0 0 0 0 0" + '\0');
+  EXPECT_TRUE(s.oo);
+}
 
 }  // namespace zp
