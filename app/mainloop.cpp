@@ -41,10 +41,10 @@ constexpr char ESC = 0x1B;
 constexpr char CAN = 0x18;
 // Longest sleep of an idle loop; anything that arrives wakes it at once.
 constexpr int kIdleWaitMs = 1000;
-// Received bytes handled in one pass at most.  Each goes through the detectors
-// in order; the window draws them as one run.  At the decoder's speed a run
-// takes about a millisecond, so keys and menus are never kept waiting long.
-constexpr int kRunMax = 16384;
+// Received bytes handled in one pass at most; the window draws them as one
+// run.  At the decoder's speed a run takes about a millisecond, so keys and
+// menus are never kept waiting long.
+constexpr std::size_t kRunMax = mainloop::kRunBytes;
 
 int toggled(int v) { return v == 0 ? 1 : 0; }
 
@@ -119,14 +119,9 @@ bool mainloop::pass() {
   // The built-in modem's calls come and go with what is typed and received.
   if (WatchLine) retitle();
 
-  // 4: what the port has received, byte by byte through the detectors.
+  // 4: what the port has received, taken from the ring a run at a time.
   if (!COMM.bufferempty()) {
-    int n = 0;
-    do {
-      COMM >> InChar;
-      received(InChar);
-    } while (++n < kRunMax && !COMM.bufferempty());
-    flushrun();
+    receive();
     busy = true;
   } else {
     checkline();
@@ -186,30 +181,78 @@ void mainloop::flushrun() {
   if (!answer.empty()) COMM << answer;
 }
 
-void mainloop::show(char c) {
-  if (RunLen == static_cast<int>(sizeof Run)) flushrun();
-  Run[RunLen++] = c;
+void mainloop::show(const char* p, std::size_t n) {
+  while (n > 0) {
+    if (RunLen == kRunBytes) flushrun();
+    std::size_t k = std::min(n, static_cast<std::size_t>(kRunBytes - RunLen));
+    std::memcpy(Run + RunLen, p, k);
+    RunLen += static_cast<int>(k);
+    p += k;
+    n -= k;
+  }
 }
 
-void mainloop::received(char c) {
-  show(c);
-
-  // The start of a Zmodem download: '*', CAN, 'B', '0', '0'.
-  if (c == '*') {
-    flushrun();  // the '*' shows before the look at the byte after it, which may wait
-    if (COMM.peek() == CAN) Rzsc = 5;
-  }
-  if (Rzsc > 0) {
-    Rzstr[5 - Rzsc] = c;
-    --Rzsc;
-    if (Rzsc == 0 && Rzstr[2] == 'B' && Rzstr[3] == '0' && Rzstr[4] == '0') {
-      Rzstr[2] = Rzstr[3] = 0;
-      flushrun();
-      if (zmodem_receiver) zmodem_receiver(COMM, CurStat);
+// The bytes waiting in the ring are looked at where they lie; only those a
+// detector has to see go through it one by one: a '*' (with the byte after
+// it), the five bytes of a Zmodem start once a '*' CAN began one, and a
+// carriage return when the incoming line feed is on.  Everything else is
+// copied into the run as it stands.  The detector keeps its state between
+// runs and passes, so a start split anywhere is still found.
+bool mainloop::receive() {
+  std::size_t left = kRunMax;
+  while (left > 0) {
+    const char* p = nullptr;
+    std::size_t n = COMM.lookrun(&p);
+    if (n == 0) break;
+    if (n > left) n = left;
+    const bool crlf = CurStat.ILft == 1;
+    std::size_t i = 0, taken = 0;
+    while (i < n) {
+      if (Rzsc == 0) {
+        const char* q = p + i;
+        std::size_t k = n - i;
+        if (const void* star = std::memchr(q, '*', k)) k = static_cast<const char*>(star) - q;
+        if (crlf)
+          if (const void* cr = std::memchr(q, '\r', k)) k = static_cast<const char*>(cr) - q;
+        show(q, k);
+        i += k;
+        if (i == n) break;
+      }
+      const char c = p[i++];
+      show(&c, 1);
+      if (c == '*') {
+        char next;
+        if (i < n) {
+          next = p[i];
+        } else {
+          // The byte after the '*' has not come yet, and the look may wait
+          // for it: what came so far is drawn first.
+          COMM.takerun(i - taken);
+          taken = i;
+          flushrun();
+          next = COMM.peek();
+        }
+        if (next == CAN) Rzsc = 5;
+      }
+      if (Rzsc > 0) {
+        Rzstr[5 - Rzsc] = c;
+        --Rzsc;
+        if (Rzsc == 0 && Rzstr[2] == 'B' && Rzstr[3] == '0' && Rzstr[4] == '0') {
+          // The rest of the header stays in the ring for the receiver.
+          Rzstr[2] = Rzstr[3] = 0;
+          COMM.takerun(i - taken);
+          flushrun();
+          if (zmodem_receiver) zmodem_receiver(COMM, CurStat);
+          return false;
+        }
+      }
+      if (c == '\r' && crlf) show("\n", 1);
     }
+    COMM.takerun(n - taken);
+    left -= n;
   }
-
-  if (c == '\r' && CurStat.ILft == 1) show('\n');
+  flushrun();
+  return true;
 }
 
 void mainloop::reloadstatus() {

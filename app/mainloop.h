@@ -2,11 +2,13 @@
 // (at most one command chosen there), the keyboard (at most one key; a hot
 // key runs its command and ends the pass), what a paste still has to send,
 // and the port's receive ring: every byte waiting there, up to a run of
-// kRunMax, goes through the window and the two detectors (cursor-position
-// request, Zmodem start) and is drawn as one run.  A pass that finds nothing
-// sleeps until something happens.
+// kRunBytes, goes past the Zmodem start detector to the window, which draws
+// it as one run and whose answers to the remote side's questions (cursor
+// position, status, terminal kind) go out after it.  A pass that finds
+// nothing sleeps until something happens.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "app/paster.h"
@@ -24,7 +26,7 @@ extern ZmodemReceiver zmodem_receiver;
 
 class mainloop {
  public:
-  static constexpr int kRunBytes = 4096;
+  static constexpr int kRunBytes = 16384;
 
   // `menu` and `stat` may be null (a loop without a menu bar or status bar).
   mainloop(commport& comm, textplane& wind, menubar* menu, statbar* stat, DEFAULTS& cur,
@@ -39,9 +41,10 @@ class mainloop {
   // The pieces of a pass, also used by the commands.
   void command(int cmd);             // a MainCommand of app/mainmenus.h
   void sendmacro(int code);          // the key-macro of a key code
-  // One byte read from the port: to the window (collected into a run that
-  // flushrun draws) and through the two detectors.
-  void received(char c);
+  // What the port's ring holds, up to a run of kRunBytes: to the window
+  // (collected into a run that flushrun draws) and through the Zmodem start
+  // detector.  False when that started a download, which ends the pass.
+  bool receive();
   void flushrun();
   void reloadstatus();               // every status-bar field from CurStat, then show
   void retitle();                    // the window's title from the port and CurStat
@@ -73,7 +76,6 @@ class mainloop {
   DEFAULTS& TmpStat;
 
   int InInt = 0;
-  char InChar = 0;
   char Rzstr[6] = {};
   int Rzsc = 0;
   int Status = 0;
@@ -82,7 +84,7 @@ class mainloop {
 
   paster Paste;       // a paste on its way out
   bool WatchLine = false;   // the title follows the line's own state
-  void show(char c);  // a byte for the window, drawn with the run
+  void show(const char* p, std::size_t n);  // bytes for the window, drawn with the run
   char Run[kRunBytes];
   int RunLen = 0;
 };

@@ -171,6 +171,14 @@ public:
   // came; fewer than n with TimeOut set when the line went quiet.
   std::size_t readrun(char* p, std::size_t n);
 
+  // The bytes waiting in the ring, left there and never waited for: `*p`
+  // points at the first, and the count is how many follow it in one piece
+  // (more may wait after the ring's wrap; look again after taking these).
+  // 0 when nothing waits.  The bytes stay valid until they are taken.
+  std::size_t lookrun(const char** p);
+  // Takes the first n waiting bytes as read (n at most what lookrun gave).
+  void takerun(std::size_t n);
+
   // Sends n bytes as one run: collected, then written at once, so a block
   // reaches the line whole.
   void sendrun(const char* p, std::size_t n);

@@ -63,6 +63,24 @@ std::size_t commport::readrun(char* p, std::size_t n) {
   return got;
 }
 
+std::size_t commport::lookrun(const char** p) {
+  unsigned avail = COMM_Buffer_Size.load();
+  unsigned i = COMM_Buffer_Head + 1;
+  if (i == COMM_Buffer_MaxSize) i = 0;
+  *p = COMM_Buffer + i;
+  if (avail == 0) return 0;
+  unsigned seg = COMM_Buffer_MaxSize - i;
+  return avail < seg ? avail : seg;
+}
+
+void commport::takerun(std::size_t n) {
+  if (n == 0) return;
+  unsigned i = COMM_Buffer_Head + static_cast<unsigned>(n);
+  if (i >= COMM_Buffer_MaxSize) i -= COMM_Buffer_MaxSize;
+  COMM_Buffer_Head = i;
+  consumed(static_cast<unsigned>(n));
+}
+
 commport& commport::operator>>(char& c) {
   Burst = false;
   if (PendingOut) flushout();

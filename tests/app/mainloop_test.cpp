@@ -165,6 +165,40 @@ TEST_F(MainLoop, ZmodemStartCallsTheReceiver) {
   EXPECT_EQ(zmodem_calls, 1);
 }
 
+// The start is found wherever the line cuts it into separate reads and
+// wherever the end of the receive ring falls in it: the ring's first byte
+// goes to slot 1 of its 5119, so after f bytes of filler the first '*'
+// lies in slot f + 1.
+TEST_F(MainLoop, ZmodemStartFoundWhereverTheRunsAndTheRingSplitIt) {
+  struct Case {
+    const char* where;
+    int filler;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {"between the stars", 0, "rz\\r*", "*\\030B00\\r"},
+      {"between star and CAN", 0, "rz\\r**", "\\030B00\\r"},
+      {"after CAN", 0, "**\\030", "B00\\r"},
+      {"between the zeros", 0, "**\\030B0", "0\\r"},
+      {"CAN after the ring's end", 5116, "**\\030B00\\r", ""},
+      {"second star after the ring's end", 5117, "**\\030B00\\r", ""},
+      {"B after the ring's end", 5115, "**\\030B00\\r", ""},
+      {"the ring's end and a pause at once", 5117, "*", "*\\030B00\\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    zmodem_calls = 0;
+    zmodem_receiver = record_zmodem;
+    std::string remote;
+    if (c.filler > 0) remote = "head -c " + std::to_string(c.filler) + " /dev/zero | tr '\\0' x; ";
+    remote += std::string("printf '") + c.first + "'; sleep 0.3; printf '" + c.second + " done'; sleep 5";
+    Session s(remote);
+    ASSERT_TRUE(s.shows_wrapped("B00 done")) << s.screen_text();
+    EXPECT_EQ(zmodem_calls, 1);
+  }
+}
+
 // A '*' makes the loop look at the next byte, which may take the port's
 // time-out; the '*' and what came before it are drawn before that look.
 TEST_F(MainLoop, StarIsDrawnBeforeTheLookAhead) {
