@@ -69,3 +69,22 @@ std::string expand_macro(int code, bool olft) {
   }
   return out;
 }
+
+std::string keypad_application(int pad) {
+  char last;
+  if (pad >= '0' && pad <= '9') {
+    last = static_cast<char>('p' + (pad - '0'));
+  } else {
+    switch (pad) {
+      case '.': last = 'n'; break;
+      case ',': last = 'l'; break;
+      case '-': last = 'm'; break;
+      case '\r': last = 'M'; break;
+      case '+': last = 'k'; break;
+      case '*': last = 'j'; break;
+      case '/': last = 'o'; break;
+      default: return std::string();
+    }
+  }
+  return std::string{'\x1b', 'O', last};
+}

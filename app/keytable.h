@@ -33,3 +33,11 @@ std::string keytable_path(int Term, const char* Path);
 // The macro of key `code` as it goes to the line: at most 30 bytes up to the
 // entry's NUL, a line feed inserted after each carriage return when `olft`.
 std::string expand_macro(int code, bool olft);
+
+// What a key of the numeric keypad sends while a VT100 remote program has
+// put the keypad in application mode, by the character the key types
+// (keypadkey(), '\r' for its Enter): ESC O p to ESC O y for the digits,
+// ESC O n for '.', ESC O l for ',', ESC O m for '-', ESC O M for Enter, and
+// for the keys a VT100 keypad does not have ESC O k for '+', ESC O j for '*'
+// and ESC O o for '/'.  "" for anything else.
+std::string keypad_application(int pad);

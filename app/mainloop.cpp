@@ -102,7 +102,7 @@ bool mainloop::pass() {
       command(cmd);
       return true;  // a hot key ends the pass
     }
-    sendmacro(InInt);
+    sendmacro(InInt, keypadkey());
   }
 
   // Pastes from the clipboard or a script, and what of them is due now.
@@ -137,7 +137,16 @@ void mainloop::checkline() {
   retitle();
 }
 
-void mainloop::sendmacro(int code) {
+void mainloop::sendmacro(int code, int pad) {
+  // While a VT100 remote program has asked for the keypad's application
+  // form, the keypad's keys send it instead of their macros.
+  if (pad != 0 && CurStat.Term == 2 && MainWind.appkeypad()) {
+    std::string app = keypad_application(pad);
+    if (!app.empty()) {
+      sendtext(app);
+      return;
+    }
+  }
   std::string Outs = expand_macro(code, CurStat.OLft == 1);
   // While the remote program has asked for the cursor keys' application
   // form, the arrows' ESC [ sequences go out as ESC O.
@@ -225,8 +234,9 @@ bool mainloop::receive() {
         if (i < n) {
           next = p[i];
         } else {
-          // The byte after the '*' has not come yet, and the look may wait
-          // for it: what came so far is drawn first.
+          // The byte after the '*' lies past the ring's wrap or has not come
+          // yet, and the look may wait for it: what came so far is drawn
+          // first.
           COMM.takerun(i - taken);
           taken = i;
           flushrun();
@@ -467,10 +477,7 @@ void mainloop::command(int cmd) {
     case CMD_LOAD_CONFIG:
       loadconfig();
       break;
-    // The dialogs, transfers, dialer and viewer join here as they are built:
-    // send, receive, scroll-back view
-    // and setup, port, baud, misc parameters, terminal, directories, key mapping.
-    default:
+    default:  // CMD_NONE
       break;
   }
 }

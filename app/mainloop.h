@@ -40,7 +40,8 @@ class mainloop {
 
   // The pieces of a pass, also used by the commands.
   void command(int cmd);             // a MainCommand of app/mainmenus.h
-  void sendmacro(int code);          // the key-macro of a key code
+  // The key-macro of a key code; `pad` is keypadkey() of the key.
+  void sendmacro(int code, int pad = 0);
   // What the port's ring holds, up to a run of kRunBytes: to the window
   // (collected into a run that flushrun draws) and through the Zmodem start
   // detector.  False when that started a download, which ends the pass.

@@ -9,6 +9,9 @@
 
 namespace {
 int KBBUF = 0;   // the push-back slot; 0 is empty.  Foreground only.
+int KBPAD = 0;    // keypadkey() of the key in the slot
+int LastCode = 0; // the code getkey returned last
+int LastPad = 0;  // and keypadkey() of it
 
 // What every keyboard poll does first: a pending Ctrl-Break handler, and a
 // script's question about the screen text, both run on this thread.
@@ -32,16 +35,28 @@ int getkey() {
     if (KBBUF) {
       int k = KBBUF;
       KBBUF = 0;
+      LastCode = k;
+      LastPad = KBPAD;
       return k;
     }
-    int k = host::take_key();
-    if (k) return k;
+    int pad = 0;
+    int k = host::take_key(&pad);
+    if (k) {
+      LastCode = k;
+      LastPad = pad;
+      return k;
+    }
     host::wait_activity(seen, 1000);
   }
 }
 
+int keypadkey() { return LastPad; }
+
 int putbk(int keypb) {
   if (KBBUF != 0) return 0;
   KBBUF = keypb;
+  // The key just read and put back (as the menu bar does with a key that is
+  // not its own) stays the keypad's.
+  KBPAD = keypb == LastCode ? LastPad : 0;
   return 1;
 }

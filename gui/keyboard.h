@@ -6,3 +6,8 @@ int getkbflags();
 int keyhit();
 int getkey();
 int putbk(int keypb);
+// The character a key of the numeric keypad types ('0'..'9', '.', ',', '+',
+// '-', '*', '/', '\r' for its Enter) when that key gave the code getkey()
+// returned last; 0 for any other key.  A key put back with putbk() right
+// after getkey() returned it keeps its mark.
+int keypadkey();

@@ -298,6 +298,8 @@ class Window {
 
   void handle(const SDL_Event& ev) {
     if (ev.type != SDL_TEXTINPUT) settle_right_alt();
+    const int pad = pad_pending_;
+    pad_pending_ = 0;
     switch (ev.type) {
       case SDL_KEYDOWN: {
         const SDL_Keysym& ks = ev.key.keysym;
@@ -320,8 +322,12 @@ class Window {
           ralt_char_ = static_cast<char32_t>(ks.sym);
           break;
         }
+        // A keypad key that types a character is marked as the keypad's;
+        // its character comes with the text input that follows.
+        const int kp = keypad_char_of(ks.sym, ks.mod);
         if (code == kBreakCode) raise_break();
-        else if (code > 0) push_key(code);
+        else if (code > 0) push_key(code, kp == '\r' && code == 13 ? kp : 0);
+        else if (kp != 0 && !(down_mods_ & (kModAlt | kModCtrl | kModSuper))) pad_pending_ = kp;
         break;
       }
       case SDL_KEYUP: update_flags(ev.key.keysym.mod); break;
@@ -333,6 +339,10 @@ class Window {
           } else if (ralt_code_ > 0) {
             push_key(ralt_code_);
           }
+          break;
+        }
+        if (pad != 0 && ev.text.text[0] == pad && ev.text.text[1] == 0) {
+          push_key(pad, pad);
           break;
         }
         for (int c : text_to_cp437(ev.text.text, down_mods_)) push_key(c);
@@ -410,6 +420,7 @@ class Window {
   bool ralt_pending_ = false;   // a right-Alt key press waits for its text
   int ralt_code_ = 0;           // its code as Alt+key
   char32_t ralt_char_ = 0;      // the key's own character
+  int pad_pending_ = 0;         // a keypad key's character, waiting for its text
   // mouse_reads() at the last press of left, right, middle (bit >> 1: 0, 1, 2).
   uint64_t pressed_reads_[3] = {0, 0, 0};
   bool held_ = false;   // a release waits for the program to see its press

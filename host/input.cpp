@@ -40,7 +40,11 @@ constexpr Box kScreenBox{0, 639, 0, 479};
 
 struct State {
   std::mutex m;
-  std::deque<int> keys;
+  struct Key {
+    int code;
+    int pad;   // the keypad character, 0 for any other key
+  };
+  std::deque<Key> keys;
   std::deque<std::string> pastes;
   int shift = 0;
   int mx = 320, my = 240, mbtn = 0;
@@ -92,11 +96,11 @@ bool take_paste(std::string* utf8) {
   return true;
 }
 
-void push_key(int code) {
+void push_key(int code, int pad) {
   State& s = st();
   {
     std::lock_guard<std::mutex> lk(s.m);
-    if (static_cast<int>(s.keys.size()) < kMaxTypeAhead) s.keys.push_back(code);
+    if (static_cast<int>(s.keys.size()) < kMaxTypeAhead) s.keys.push_back({code, pad});
   }
   notify();
 }
@@ -107,13 +111,14 @@ bool key_waiting() {
   return !s.keys.empty();
 }
 
-int take_key() {
+int take_key(int* pad) {
   State& s = st();
   std::lock_guard<std::mutex> lk(s.m);
   if (s.keys.empty()) return 0;
-  int k = s.keys.front();
+  State::Key k = s.keys.front();
   s.keys.pop_front();
-  return k;
+  if (pad) *pad = k.pad;
+  return k.code;
 }
 
 int wait_key() {

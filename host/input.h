@@ -9,9 +9,12 @@
 namespace host {
 // Keys, as the keyboard functions return them: the character code 1..255, or
 // 256 + the BIOS scan code.  The queue holds what the user typed ahead.
-void push_key(int code);
+// A key of the numeric keypad that types a character also carries that
+// character as `pad` ('0'..'9', '.', ',', '+', '-', '*', '/', and '\r' for
+// its Enter), so that a terminal can tell it from the main keys.
+void push_key(int code, int pad = 0);
 bool key_waiting();
-int take_key();                 // 0 when the queue is empty
+int take_key(int* pad = nullptr);   // 0 when the queue is empty; *pad its keypad character
 int wait_key();                 // sleeps until a key is there, then takes it
 void clear_keys();
 

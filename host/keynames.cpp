@@ -35,8 +35,23 @@ const Named kNamed[] = {
 
 }  // namespace
 
+int keypad_char_by_name(const std::string& name) {
+  static const struct {
+    const char* name;
+    char ch;
+  } kPad[] = {{"kpdot", '.'},   {"kpcomma", ','}, {"kpplus", '+'},  {"kpminus", '-'},
+              {"kpstar", '*'},  {"kpslash", '/'}, {"kpenter", '\r'}};
+  const std::string n = lower(name);
+  if (n.size() == 3 && n.compare(0, 2, "kp") == 0 && std::isdigit(static_cast<unsigned char>(n[2])))
+    return n[2];
+  for (const auto& k : kPad)
+    if (n == k.name) return k.ch;
+  return 0;
+}
+
 int key_code_by_name(const std::string& name) {
   if (name.empty()) return 0;
+  if (int pad = keypad_char_by_name(name)) return pad;
   if (name.size() == 1) return static_cast<unsigned char>(name[0]);
   bool digits = true;
   for (char c : name) digits = digits && std::isdigit(static_cast<unsigned char>(c));

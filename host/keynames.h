@@ -10,4 +10,9 @@ namespace host {
 // character stands for itself (so "5" is the digit), a number of two or more
 // digits is the code itself.
 int key_code_by_name(const std::string& name);
+// The keys of the numeric keypad by name: "KP0" to "KP9", "KPDot",
+// "KPComma", "KPPlus", "KPMinus", "KPStar", "KPSlash", "KPEnter" (ignoring
+// case).  Returns the character the key types ('\r' for KPEnter), which is
+// also its key code, or 0 for any other name.
+int keypad_char_by_name(const std::string& name);
 }  // namespace host

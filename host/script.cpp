@@ -191,6 +191,7 @@ int parse_script_line(const std::string& raw, ScriptCommand* cmd, std::string* r
     if (!to_cp437(k, &k437, reason)) return -1;
     if (k437.size() == 1) k = k437;
     cmd->a = key_code_by_name(k);
+    cmd->b = keypad_char_by_name(k);
     if (cmd->a == 0) {
       *reason = "unknown key \"" + k + "\"";
       return -1;
@@ -411,7 +412,7 @@ bool run_step(const Step& s) {
   switch (c.kind) {
     case ScriptCommand::Key:
       if (c.a == kBreakCode) raise_break();
-      else push_key(c.a);
+      else push_key(c.a, c.b);
       return pause_ms(kKeyGapMs);
     case ScriptCommand::Type:
       for (unsigned char ch : c.text) {

@@ -29,7 +29,7 @@ void script_service();
 struct ScriptCommand {
   enum Kind { Key, Type, Paste, Click, Press, Release, Move, Wait, Screenshot, WaitFor, Exit };
   Kind kind = Key;
-  int a = 0, b = 0;        // key code (kBreakCode for Ctrl+Break) / X Y / MS / exit code
+  int a = 0, b = 0;        // key code (kBreakCode for Ctrl+Break) and keypad character / X Y / MS / exit code
   std::string text;        // typed or pasted text, file name or text waited for (escapes resolved)
 };
 // Parses one line.  Returns 1 for a command, 0 for a blank or comment line,

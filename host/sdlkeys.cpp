@@ -27,6 +27,23 @@ int shift_bits_of(int sdl_mod) {
   return f;
 }
 
+int keypad_char_of(int sym, int sdl_mod) {
+  const bool num = (sdl_mod & KMOD_NUM) != 0;
+  switch (sym) {
+    case SDLK_KP_0: case SDLK_KP_1: case SDLK_KP_2: case SDLK_KP_3: case SDLK_KP_4:
+    case SDLK_KP_5: case SDLK_KP_6: case SDLK_KP_7: case SDLK_KP_8: case SDLK_KP_9:
+      return num ? '0' + (sym == SDLK_KP_0 ? 0 : sym - SDLK_KP_1 + 1) : 0;
+    case SDLK_KP_PERIOD: return num ? '.' : 0;
+    case SDLK_KP_COMMA: return ',';
+    case SDLK_KP_PLUS: return '+';
+    case SDLK_KP_MINUS: return '-';
+    case SDLK_KP_MULTIPLY: return '*';
+    case SDLK_KP_DIVIDE: return '/';
+    case SDLK_KP_ENTER: return '\r';
+    default: return 0;
+  }
+}
+
 HostKey host_key_of(int sym, int sdl_mod, char* ch) {
   const bool num = (sdl_mod & KMOD_NUM) != 0;
   switch (sym) {

@@ -10,4 +10,8 @@ HostKey host_key_of(int sym, int sdl_mod, char* ch);
 unsigned host_mods_of(int sdl_mod);
 // The BIOS shift-state bits (without Insert) for an SDL_Keymod.
 int shift_bits_of(int sdl_mod);
+// The character a key of the numeric keypad types: '0'..'9' and '.' with Num
+// Lock on, ',', '+', '-', '*', '/' always, '\r' for its Enter; 0 for any
+// other key.
+int keypad_char_of(int sym, int sdl_mod);
 }  // namespace host

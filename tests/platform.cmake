@@ -5,7 +5,7 @@ vyx_add_test(platform_input_test
           ${CMAKE_CURRENT_LIST_DIR}/host/platform_mouse_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/host/platform_events_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/host/platform_signals_test.cpp
-  LIBS vyx_guiinput vyx_platform LABELS platform TIMEOUT 60)
+  LIBS vyx_guiinput vyx_platform SDL2::SDL2 LABELS platform TIMEOUT 60)
 vyx_add_test(platform_display_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/host/platform_display_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/host/platform_script_test.cpp

@@ -582,3 +582,38 @@ TEST(Program, TypedCharactersFollowTheLinesEncoding) {
     EXPECT_EQ(received_paste(dir), c.want + "\r") << "emulation " << c.term;
   }
 }
+
+// The numeric keypad sends the VT100 application forms while the remote
+// program has put the keypad in application mode (ESC =), and its own
+// characters again once the program resets it (ESC >).  The main keys never
+// change, and an ANSI line keeps the characters whatever it is sent.
+TEST(Program, KeypadSendsTheApplicationFormsWhileTheRemoteSetsThem) {
+  const std::string keys =
+      "key KP0\nkey KP9\nkey KPDot\nkey KPComma\nkey KPEnter\nkey KPPlus\nkey KPMinus\n"
+      "key KPStar\nkey KPSlash\nkey 5\nkey Enter\n";
+  struct Case {
+    int term;
+    std::string set;
+  };
+  const Case cases[] = {
+      {2, "\x1bOp\x1bOy\x1bOn\x1bOl\x1bOM\x1bOk\x1bOm\x1bOj\x1bOo" "5\r"},
+      {1, "09.,\r+-*/5\r"},
+  };
+  for (const Case& c : cases) {
+    Dir dir;
+    DEFAULTS d = builtin_defaults();
+    d.Term = c.term;
+    ASSERT_TRUE(write_defaults(dir.file("VYXTRM.DEF"), d));
+    // The line's program keeps what the keys send while the mode is set in
+    // "set", and what they send after it is reset in "reset".
+    const std::string line = "--com1=exec:printf '\\033=KEYPAD-ON\\r\\n'; dd bs=1 count=" +
+                             std::to_string(c.set.size()) +
+                             " of=set 2>/dev/null; printf '\\033>KEYPAD-OFF\\r\\n'; exec cat >reset";
+    dir.write("run.vs", "waitfor KEYPAD-ON 30000\n" + keys +
+                            "waitfor KEYPAD-OFF 30000\nkey KP5\nkey KPEnter\nkey KPPlus\nwait 500\nexit 0\n");
+    Outcome r = run_vyxterm(dir, {"--headless", line, "--script=run.vs"}, 60000);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("set"), c.set) << "emulation " << c.term;
+    EXPECT_EQ(dir.read("reset"), "5\r+") << "emulation " << c.term;
+  }
+}

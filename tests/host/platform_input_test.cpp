@@ -28,6 +28,30 @@ TEST(PlatformKeyboard, PushBackComesFirstAndHoldsOneKey) {
   EXPECT_EQ(keyhit(), 0);
 }
 
+// A keypad key keeps its mark through the queue and when it is read and put
+// back; a main key, and another key in the push-back slot, have none.
+TEST(PlatformKeyboard, KeypadKeysAreToldFromTheMainKeys) {
+  drain();
+  host::push_key('5', '5');
+  host::push_key('5');
+  host::push_key(13, '\r');
+  host::push_key(13);
+  ASSERT_EQ(getkey(), '5');
+  EXPECT_EQ(keypadkey(), '5');
+  ASSERT_EQ(getkey(), '5');
+  EXPECT_EQ(keypadkey(), 0);
+  ASSERT_EQ(getkey(), 13);
+  EXPECT_EQ(keypadkey(), '\r');
+  ASSERT_EQ(putbk(13), 1);  // read and put back, as the menu bar does
+  ASSERT_EQ(getkey(), 13);
+  EXPECT_EQ(keypadkey(), '\r');
+  ASSERT_EQ(putbk('+'), 1);  // another key in the slot
+  ASSERT_EQ(getkey(), '+');
+  EXPECT_EQ(keypadkey(), 0);
+  ASSERT_EQ(getkey(), 13);
+  EXPECT_EQ(keypadkey(), 0);
+}
+
 TEST(PlatformKeyboard, KeyhitSeesThePushBackSlotAlone) {
   drain();
   EXPECT_EQ(keyhit(), 0);

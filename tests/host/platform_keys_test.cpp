@@ -1,8 +1,11 @@
 // Key presses to BIOS codes, typed text to code page 437, and key names.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "host/keynames.h"
 #include "host/keytrans.h"
+#include "host/sdlkeys.h"
 
 using host::HostKey;
 using host::bios_key;
@@ -56,6 +59,30 @@ TEST(PlatformKeys, TranslationTable) {
         << "key " << static_cast<int>(c.key) << " mods " << c.mods << " ch " << c.ch;
 }
 
+// The keypad's keys that type a character, as the window marks them: the
+// digits and the point only with Num Lock (without it they are the editing
+// block), the others always; no main key is the keypad's.
+TEST(PlatformKeys, KeypadKeysByTheirCharacter) {
+  struct Case {
+    int sym;
+    int mod;
+    int pad;
+  };
+  const Case cases[] = {
+      {SDLK_KP_0, KMOD_NUM, '0'},      {SDLK_KP_1, KMOD_NUM, '1'},
+      {SDLK_KP_5, KMOD_NUM, '5'},      {SDLK_KP_9, KMOD_NUM, '9'},
+      {SDLK_KP_PERIOD, KMOD_NUM, '.'}, {SDLK_KP_5, KMOD_NONE, 0},
+      {SDLK_KP_0, KMOD_NONE, 0},       {SDLK_KP_PERIOD, KMOD_NONE, 0},
+      {SDLK_KP_PLUS, KMOD_NONE, '+'},  {SDLK_KP_MINUS, KMOD_NUM, '-'},
+      {SDLK_KP_MULTIPLY, KMOD_NONE, '*'}, {SDLK_KP_DIVIDE, KMOD_NUM, '/'},
+      {SDLK_KP_COMMA, KMOD_NONE, ','}, {SDLK_KP_ENTER, KMOD_NONE, '\r'},
+      {SDLK_5, KMOD_NUM, 0},           {SDLK_RETURN, KMOD_NUM, 0},
+      {SDLK_MINUS, KMOD_NONE, 0},      {SDLK_PERIOD, KMOD_NUM, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(host::keypad_char_of(c.sym, c.mod), c.pad) << "sym " << c.sym << " mod " << c.mod;
+}
+
 TEST(PlatformKeys, TextInputToCodePage437) {
   EXPECT_EQ(host::text_to_cp437("a", 0), std::vector<int>{97});
   EXPECT_EQ(host::text_to_cp437("Hi!", S), (std::vector<int>{72, 105, 33}));
@@ -107,9 +134,17 @@ TEST(PlatformKeys, Names) {
       {"Ctrl+Break", host::kBreakCode},        {"a", 97},         {"5", 53},
       {"+", 43},           {"336", 336},       {"F13", 0},        {"Hyper+F1", 0},
       {"Break", 0},        {"", 0},            {"999", 0},        {"Alt+.", 0},
-      {"Space", 32},       {"Shift+a", 65},
+      {"Space", 32},       {"Shift+a", 65},    {"KP0", '0'},      {"kp9", '9'},
+      {"KPDot", '.'},      {"KPComma", ','},   {"KPPlus", '+'},   {"KPMinus", '-'},
+      {"KPStar", '*'},     {"KPSlash", '/'},   {"KPEnter", 13},   {"KP10", 0},
+      {"KPx", 0},          {"Alt+KP5", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(host::key_code_by_name(c.first), c.second) << c.first;
+  // The keypad's names, and no other, mark the key as the keypad's.
+  const std::pair<const char*, int> pads[] = {
+      {"KP5", '5'}, {"kpenter", '\r'}, {"KPSlash", '/'}, {"5", 0}, {"Enter", 0}, {"+", 0}, {"KP", 0},
+  };
+  for (const auto& c : pads) EXPECT_EQ(host::keypad_char_by_name(c.first), c.second) << c.first;
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ TEST(PlatformScriptParser, Commands) {
       {"key 337", ScriptCommand::Key, 337, 0, ""},
       {"key a", ScriptCommand::Key, 97, 0, ""},
       {"KEY Esc\r", ScriptCommand::Key, 27, 0, ""},
+      {"key KP7", ScriptCommand::Key, '7', '7', ""},        // the keypad's 7, marked
+      {"key KPEnter", ScriptCommand::Key, 13, '\r', ""},
+      {"key 7", ScriptCommand::Key, '7', 0, ""},            // the main 7
       {"type ATZ\\r", ScriptCommand::Type, 0, 0, "ATZ\r"},
       {"type  two  spaces ", ScriptCommand::Type, 0, 0, " two  spaces "},
       {"type \\e[2J\\t\\\\\\x41\\xfF\\n", ScriptCommand::Type, 0, 0, "\x1b[2J\t\\A\xff\n"},
