@@ -43,7 +43,7 @@ Options parse_options(int argc, const char* const* argv) {
         long n = std::strtol(v, &end, 10);
         if (*v == '\0' || *end != '\0' || errno != 0 || rate_of(n) != n) {
           o.error = std::string("unsupported rate in ") + a + "; the rates are";
-          for (long r : kRates) o.error += " " + std::to_string(r);
+          for (long r : kRates) o.error.append(" ").append(std::to_string(r));
         } else {
           o.rate = n;
         }

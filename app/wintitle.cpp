@@ -26,8 +26,8 @@ std::string window_title(const TitleLine& t) {
   if (!program && !network) {
     static const char kParity[] = "NEOMS";
     const int p = t.parity >= 0 && t.parity <= 4 ? t.parity : 0;
-    s += " " + std::to_string(rate_of_pattern(t.baud)) + " " + std::to_string(t.data) +
-         kParity[p] + std::to_string(t.stop);
+    s.append(" ").append(std::to_string(rate_of_pattern(t.baud))).append(" ");
+    s.append(std::to_string(t.data)).append(1, kParity[p]).append(std::to_string(t.stop));
   }
   if (!t.state.empty()) s += " " + t.state;
   if (!t.open) s += " (closed)";

@@ -152,9 +152,9 @@ pid_t start_xvfb(std::string& display) {
   }
   if (access("/usr/bin/Xvfb", X_OK) != 0) return -1;
   for (int n = 90; n < 110; ++n) {
-    std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    std::string lock = std::string("/tmp/.X").append(std::to_string(n)).append("-lock");
     if (access(lock.c_str(), F_OK) == 0) continue;
-    display = ":" + std::to_string(n);
+    display = std::string(":").append(std::to_string(n));
     int fds[2];
     if (pipe(fds) != 0) return -1;
     pid_t pid = fork();

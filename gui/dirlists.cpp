@@ -33,7 +33,7 @@ const std::vector<dirslot>& getdirs(const std::string& dir, int& Num) {
   const std::string home = host::home_dir();
   if (!home.empty()) DirList.push_back({"[Home]", normal_dir(home), true});
   for (const std::string& m : host::removable_media())
-    DirList.push_back({"[" + get_fname(m) + "]", normal_dir(m), true});
+    DirList.push_back({std::string("[").append(get_fname(m)).append("]"), normal_dir(m), true});
   Num = int(DirList.size());
   return DirList;
 }

@@ -29,7 +29,7 @@ std::vector<std::string> match_files(const std::string& pattern) {
   std::string dir = dir_part(pattern);
   std::string name = name_part(pattern);
   if (name.empty()) return out;
-  if (name == "*.*") name = "*";
+  if (name == "*.*") name.erase(1);  // "*.*" is every name, as "*"
   // The directory part is taken literally; only the name may hold wildcards.
   std::string esc;
   for (char c : dir) {

@@ -13,7 +13,7 @@ constexpr std::size_t kNameMax = 255;
 // The n-th name tried for `base`: NAME, NAME.1, NAME.2 ...; cut at its end
 // when the suffix would pass the longest name (`cut` bytes less).
 std::string candidate(const std::string& base, int n, std::size_t cut) {
-  std::string suffix = n == 0 ? std::string() : "." + std::to_string(n);
+  std::string suffix = n == 0 ? std::string() : std::string(".").append(std::to_string(n));
   std::string b = base;
   std::size_t room = kNameMax > suffix.size() + cut ? kNameMax - suffix.size() - cut : 1;
   if (b.size() > room) b.resize(room);

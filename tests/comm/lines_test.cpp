@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -228,10 +227,16 @@ TEST(Lines, PtyPrintsItsNameAndAProgramConnectsByIt) {
   std::string err;
   auto p = open_quiet(1, "pty", &err);
   ASSERT_EQ(p->Active, 1);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(err, m, std::regex("^COM1 is (/dev/pts/[0-9]+)\n$"))) << err;
+  // One line, "COM1 is /dev/pts/N".
+  const std::string lead = "COM1 is /dev/pts/";
+  ASSERT_EQ(err.compare(0, lead.size(), lead), 0) << err;
+  ASSERT_GT(err.size(), lead.size() + 1) << err;
+  ASSERT_EQ(err.back(), '\n') << err;
+  const std::string num = err.substr(lead.size(), err.size() - lead.size() - 1);
+  ASSERT_EQ(num.find_first_not_of("0123456789"), std::string::npos) << err;
+  const std::string path = "/dev/pts/" + num;
   fdpeer far;
-  ASSERT_TRUE(far.open_tty(m[1].str()));
+  ASSERT_TRUE(far.open_tty(path));
   ASSERT_TRUE(far.write_all("hello"));
   EXPECT_EQ(read_text(*p, 5), "hello");
   *p << "there";
