@@ -101,7 +101,7 @@ TEST_F(Dialogs, MiscParmsStoresOnlyOnDone) {
   // Right to Even, choose it; Down to 8 data bits, Left to 7, choose it.
   const std::vector<int> even_and_7 = {kRight, kEnter, kDown, kLeft, kEnter};
   std::vector<int> ks = even_and_7;
-  ks.push_back(kEsc);
+  ks.insert(ks.end(), {kEsc});
   keys(ks);
   SetParms(cur);
   EXPECT_EQ(cur.Parity, 0);
