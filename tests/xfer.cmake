@@ -9,9 +9,19 @@ set_property(TARGET xfer_peerdelay PROPERTY COMPILE_OPTIONS -Wall -Wextra)
 set_property(TARGET xfer_peerdelay PROPERTY LINK_OPTIONS "")
 target_link_libraries(xfer_peerdelay PRIVATE ${CMAKE_DL_LIBS})
 
-set(_xfer_defs
-  VYX_LINESIM="$<TARGET_FILE:linesim>"
-  VYX_PEERDELAY="$<TARGET_FILE:xfer_peerdelay>")
+# A test against outside peers through the line simulator, with the
+# simulator's and the delay library's paths compiled in.
+function(xfer_peer_test name source timeout)
+  vyx_add_test(${name}
+    SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/xfer/${source}
+    LIBS vyx_xfer
+    LABELS interop
+    TIMEOUT ${timeout})
+  target_compile_definitions(${name} PRIVATE
+    VYX_LINESIM="$<TARGET_FILE:linesim>"
+    VYX_PEERDELAY="$<TARGET_FILE:xfer_peerdelay>")
+  add_dependencies(${name} linesim xfer_peerdelay)
+endfunction()
 
 vyx_add_test(xfer_unit_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/crc_test.cpp
@@ -42,63 +52,21 @@ vyx_add_test(xfer_zmodem_edge_test
   LIBS vyx_xfer
   TIMEOUT 120)
 
-vyx_add_test(xfer_lrzsz_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/xy_lrzsz_test.cpp
-  LIBS vyx_xfer
-  LABELS interop
-  TIMEOUT 60)
-target_compile_definitions(xfer_lrzsz_test PRIVATE ${_xfer_defs})
-add_dependencies(xfer_lrzsz_test linesim xfer_peerdelay)
+xfer_peer_test(xfer_lrzsz_test xy_lrzsz_test.cpp 60)
 
-vyx_add_test(xfer_hostile_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/xy_hostile_test.cpp
-  LIBS vyx_xfer
-  LABELS interop
-  TIMEOUT 120)
-target_compile_definitions(xfer_hostile_test PRIVATE ${_xfer_defs})
-add_dependencies(xfer_hostile_test linesim xfer_peerdelay)
+xfer_peer_test(xfer_hostile_test xy_hostile_test.cpp 120)
 
-vyx_add_test(xfer_zmodem_lrzsz_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/z_lrzsz_test.cpp
-  LIBS vyx_xfer
-  LABELS interop
-  TIMEOUT 120)
-target_compile_definitions(xfer_zmodem_lrzsz_test PRIVATE ${_xfer_defs})
-add_dependencies(xfer_zmodem_lrzsz_test linesim xfer_peerdelay)
+xfer_peer_test(xfer_zmodem_lrzsz_test z_lrzsz_test.cpp 120)
 
 vyx_add_test(xfer_kermit_edge_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/kermit_edge_test.cpp
   LIBS vyx_xfer
   TIMEOUT 180)
 
-vyx_add_test(xfer_kermit_peer_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/kermit_peer_test.cpp
-  LIBS vyx_xfer
-  LABELS interop
-  TIMEOUT 240)
-target_compile_definitions(xfer_kermit_peer_test PRIVATE ${_xfer_defs})
-add_dependencies(xfer_kermit_peer_test linesim)
+xfer_peer_test(xfer_kermit_peer_test kermit_peer_test.cpp 240)
 
-vyx_add_test(xfer_rates_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/xy_rates_test.cpp
-  LIBS vyx_xfer
-  LABELS interop
-  TIMEOUT 300)
-target_compile_definitions(xfer_rates_test PRIVATE ${_xfer_defs})
-add_dependencies(xfer_rates_test linesim xfer_peerdelay)
+xfer_peer_test(xfer_rates_test xy_rates_test.cpp 300)
 
-vyx_add_test(xfer_modem_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/modem_xfer_test.cpp
-  LIBS vyx_xfer
-  LABELS interop
-  TIMEOUT 120)
-target_compile_definitions(xfer_modem_test PRIVATE ${_xfer_defs})
-add_dependencies(xfer_modem_test linesim xfer_peerdelay)
+xfer_peer_test(xfer_modem_test modem_xfer_test.cpp 120)
 
-vyx_add_test(xfer_zmodem_rates_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer/z_rates_test.cpp
-  LIBS vyx_xfer
-  LABELS interop
-  TIMEOUT 300)
-target_compile_definitions(xfer_zmodem_rates_test PRIVATE ${_xfer_defs})
-add_dependencies(xfer_zmodem_rates_test linesim xfer_peerdelay)
+xfer_peer_test(xfer_zmodem_rates_test z_rates_test.cpp 300)
