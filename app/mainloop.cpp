@@ -29,6 +29,7 @@
 #include "host/display.h"
 #include "host/input.h"
 #include "host/keytrans.h"
+#include "host/script.h"
 #include "host/events.h"
 #include "term/notice.h"
 #include "term/textplane.h"
@@ -41,10 +42,18 @@ constexpr char ESC = 0x1B;
 constexpr char CAN = 0x18;
 // Longest sleep of an idle loop; anything that arrives wakes it at once.
 constexpr int kIdleWaitMs = 1000;
-// Received bytes handled in one pass at most; the window draws them as one
-// run.  At the decoder's speed a run takes about a millisecond, so keys and
-// menus are never kept waiting long.
-constexpr std::size_t kRunMax = mainloop::kRunBytes;
+// How long one pass goes on taking received bytes while more keep coming;
+// keys and menus wait no longer than this.
+constexpr uint64_t kPassUs = 8000;
+// While output keeps coming, the window's cells change at the line's pace
+// but the screen is brought up to date at most once in this time (about
+// twice a frame of a 60 Hz display), and at once when the line pauses for
+// it, when the remote side asks the terminal something, or before a key,
+// a click or a command is handled.
+constexpr uint64_t kPaintUs = 8000;
+// Bytes decoded between two takes from the ring: the room given back lets
+// the port's reader fill the ring again while the rest is decoded.
+constexpr std::size_t kSlice = 2048;
 
 int toggled(int v) { return v == 0 ? 1 : 0; }
 
@@ -69,15 +78,30 @@ int mainloop::run() {
     const int blink_due = MainWind.blink(millis());
     if (pass()) continue;
     int wait = kIdleWaitMs;
+    // Cells not shown yet are shown when the line has been quiet until the
+    // screen is due.
+    if (Fed) wait = std::min(wait, paintdue_ms());
     if (blink_due >= 0) wait = std::min(wait, blink_due);
     if (Paste.active()) wait = std::min(wait, Paste.wait_ms(millis()));
     host::wait_activity(seen, wait);
   }
+  flushrun();
   return Status;
+}
+
+int mainloop::paintdue_ms() const {
+  const uint64_t now = host::micros();
+  const uint64_t due = PaintedUs + kPaintUs;
+  return now >= due ? 0 : static_cast<int>((due - now + 999) / 1000);
 }
 
 bool mainloop::pass() {
   bool busy = false;
+
+  // A key or a click may open a menu or a dialog over the window, or act on
+  // what it shows, and a script that waits for text may take a screenshot
+  // once it sees it: the screen is brought up to date first.
+  if (Fed && (host::script_asking() || keyhit() || mouse.btnpressed())) flushrun();
 
   // 1-2: the menu bar, and at most one command chosen there.
   if (MainMenu) {
@@ -124,6 +148,7 @@ bool mainloop::pass() {
     receive();
     busy = true;
   } else {
+    if (Fed && paintdue_ms() == 0) flushrun();
     checkline();
   }
   return busy;
@@ -180,9 +205,10 @@ void mainloop::sendtext(const std::string& s) {
 }
 
 void mainloop::flushrun() {
-  if (RunLen == 0) return;
-  MainWind.write(Run, static_cast<size_t>(RunLen));
-  RunLen = 0;
+  if (!Fed) return;
+  Fed = false;
+  MainWind.move_csr();  // the screen brought up to date
+  PaintedUs = host::micros();
   // What the remote side asked the terminal (its cursor position, its
   // status, what kind of terminal it is) is answered once the bytes before
   // the question are on the screen.
@@ -191,14 +217,9 @@ void mainloop::flushrun() {
 }
 
 void mainloop::show(const char* p, std::size_t n) {
-  while (n > 0) {
-    if (RunLen == kRunBytes) flushrun();
-    std::size_t k = std::min(n, static_cast<std::size_t>(kRunBytes - RunLen));
-    std::memcpy(Run + RunLen, p, k);
-    RunLen += static_cast<int>(k);
-    p += k;
-    n -= k;
-  }
+  if (n == 0) return;
+  MainWind.feed(p, n);
+  Fed = true;
 }
 
 // The bytes waiting in the ring are looked at where they lie; only those a
@@ -208,13 +229,13 @@ void mainloop::show(const char* p, std::size_t n) {
 // copied into the run as it stands.  The detector keeps its state between
 // runs and passes, so a start split anywhere is still found.
 bool mainloop::receive() {
-  std::size_t left = kRunMax;
-  while (left > 0) {
+  const uint64_t until = host::micros() + kPassUs;
+  const bool crlf = CurStat.ILft == 1;
+  for (;;) {
     const char* p = nullptr;
     std::size_t n = COMM.lookrun(&p);
     if (n == 0) break;
-    if (n > left) n = left;
-    const bool crlf = CurStat.ILft == 1;
+    if (n > kSlice) n = kSlice;
     std::size_t i = 0, taken = 0;
     while (i < n) {
       if (Rzsc == 0) {
@@ -259,9 +280,11 @@ bool mainloop::receive() {
       if (c == '\r' && crlf) show("\n", 1);
     }
     COMM.takerun(n - taken);
-    left -= n;
+    if (host::micros() >= until) break;
   }
-  flushrun();
+  // A question from the remote side is answered now, with the screen up to
+  // date; otherwise the screen waits until it is due.
+  if (MainWind.hasreplies() || paintdue_ms() == 0) flushrun();
   return true;
 }
 

@@ -1,14 +1,18 @@
 // The terminal's main loop.  Each pass looks, in this order, at the menu bar
 // (at most one command chosen there), the keyboard (at most one key; a hot
 // key runs its command and ends the pass), what a paste still has to send,
-// and the port's receive ring: every byte waiting there, up to a run of
-// kRunBytes, goes past the Zmodem start detector to the window, which draws
-// it as one run and whose answers to the remote side's questions (cursor
-// position, status, terminal kind) go out after it.  A pass that finds
-// nothing sleeps until something happens.
+// and the port's receive ring: the bytes waiting there, for as long as more
+// keep coming but no longer than a few milliseconds, go past the Zmodem
+// start detector to the window's cells, and the window's answers to the
+// remote side's questions (cursor position, status, terminal kind) go out.
+// The screen shows the cells at once when output comes after a pause, and
+// during a flood every few milliseconds and whenever the line pauses, a
+// question is answered, or a key or click comes in.  A pass that finds
+// nothing sleeps until something happens (or the screen is due).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/paster.h"
@@ -26,8 +30,6 @@ extern ZmodemReceiver zmodem_receiver;
 
 class mainloop {
  public:
-  static constexpr int kRunBytes = 16384;
-
   // `menu` and `stat` may be null (a loop without a menu bar or status bar).
   mainloop(commport& comm, textplane& wind, menubar* menu, statbar* stat, DEFAULTS& cur,
            DEFAULTS& tmp);
@@ -42,10 +44,12 @@ class mainloop {
   void command(int cmd);             // a MainCommand of app/mainmenus.h
   // The key-macro of a key code; `pad` is keypadkey() of the key.
   void sendmacro(int code, int pad = 0);
-  // What the port's ring holds, up to a run of kRunBytes: to the window
-  // (collected into a run that flushrun draws) and through the Zmodem start
+  // What the port's ring holds, for up to a few milliseconds while more
+  // keeps coming: into the window's cells and through the Zmodem start
   // detector.  False when that started a download, which ends the pass.
   bool receive();
+  // The screen brought up to date with the cells received, and the
+  // window's answers sent.
   void flushrun();
   void reloadstatus();               // every status-bar field from CurStat, then show
   void retitle();                    // the window's title from the port and CurStat
@@ -85,7 +89,8 @@ class mainloop {
 
   paster Paste;       // a paste on its way out
   bool WatchLine = false;   // the title follows the line's own state
-  void show(const char* p, std::size_t n);  // bytes for the window, drawn with the run
-  char Run[kRunBytes];
-  int RunLen = 0;
+  void show(const char* p, std::size_t n);  // bytes into the window's cells
+  bool Fed = false;   // cells changed that flushrun has not shown yet
+  uint64_t PaintedUs = 0;   // when flushrun last showed them (host::micros)
+  int paintdue_ms() const;  // how long until the screen is due, 0 if it is
 };

@@ -2,15 +2,17 @@
 // benchmark's stream of remote output through an exec:cat line until its last
 // byte is drawn.  The figure is its rate as a ratio against the decoder
 // alone (term_bench's text plane writing the same bytes), measured in the
-// same run: rounds of one decoder run and one program run in turn, with the
-// medians of both rates and of the rounds' ratios.  Brief by default (1 MiB,
-// one round); VYX_BENCH_FULL=1 uses 16 MiB and five rounds.
+// same run: decoder and program runs in turn, each program run against the
+// decoder runs on either side of it, with the medians of both rates and of
+// the rounds' ratios.  Brief by default (1 MiB, one round); VYX_BENCH_FULL=1
+// uses 16 MiB and fifteen rounds.
 //
 // The line's program knows when the last byte is drawn without any help
 // from a script: after the stream it asks for the terminal's status
 // (ESC [5n), which the window answers once everything before the question
 // is on the screen.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,7 +77,7 @@ int main() {
   const char* full = std::getenv("VYX_BENCH_FULL");
   const bool is_full = full && std::strcmp(full, "1") == 0;
   const size_t bytes = is_full ? (16u << 20) : (1u << 20);
-  const int rounds = is_full ? 5 : 1;
+  const int rounds = is_full ? 15 : 1;
   const char* bin = std::getenv("VYX_BINARY_DIR");
   const std::string term_bench = std::string(bin ? bin : "..") + "/bench/term_bench";
 
@@ -88,27 +90,37 @@ int main() {
 
   std::printf("whole program: %zu bytes through exec:cat, headless, %d round%s\n", bytes, rounds,
               rounds == 1 ? "" : "s");
-  std::vector<double> decoders, programs, ratios;
-  for (int k = 0; k < rounds; ++k) {
-    // The decoder alone, on the same bytes.
+  // This machine's speed drifts from one second to the next, so each
+  // program run is set against the decoder runs just before and just after
+  // it (their geometric mean): decoder, program, decoder, program, ...
+  auto decoder_alone = [&]() {
     std::string alone = run_capture(term_bench + " --stream bbs --bytes " + n + " --reps 1 --no-peer");
     const char* key = "decoder_bytes_per_sec ";
     size_t at = alone.find(key);
-    double decoder = at == std::string::npos ? 0 : std::atof(alone.c_str() + at + std::strlen(key));
+    return at == std::string::npos ? 0.0 : std::atof(alone.c_str() + at + std::strlen(key));
+  };
+  std::vector<double> decoders, programs, ratios;
+  double before = decoder_alone();
+  if (before > 0) decoders.push_back(before);
+  for (int k = 0; k < rounds; ++k) {
     Round r = whole_program(stream, bytes);
+    const double after = decoder_alone();
+    if (after > 0) decoders.push_back(after);
     if (r.rate <= 0) {
       std::printf("round %d: the whole program did not finish\n", k + 1);
+      before = after;
       continue;
     }
     std::printf("round %d: whole program %.2f MB/s (%.2f s, %.2f s processor time)", k + 1, r.rate / 1e6, r.wall,
                 r.cpu);
     programs.push_back(r.rate);
-    if (decoder > 0) {
-      std::printf("   decoder alone %.2f MB/s   ratio %.2f", decoder / 1e6, r.rate / decoder);
-      decoders.push_back(decoder);
+    if (before > 0 && after > 0) {
+      const double decoder = std::sqrt(before * after);
+      std::printf("   decoder alone %.2f / %.2f MB/s   ratio %.2f", before / 1e6, after / 1e6, r.rate / decoder);
       ratios.push_back(r.rate / decoder);
     }
     std::printf("\n");
+    before = after;
   }
   std::remove(stream.c_str());
   std::remove(dir.c_str());

@@ -525,6 +525,8 @@ void set_text_source(std::function<std::string()> source) {
   r.source = std::move(source);
 }
 
+bool script_asking() { return rn().asking.load(std::memory_order_acquire); }
+
 void script_service() {
   Runner& r = rn();
   if (!r.asking.load(std::memory_order_acquire)) return;

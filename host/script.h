@@ -24,6 +24,8 @@ void set_text_source(std::function<std::string()> source);
 // Answers a waiting `waitfor`: evaluates the text source if the script asked.
 // Called on the foreground thread by keyhit() and getkey(); cheap otherwise.
 void script_service();
+// True while a `waitfor` waits for its answer.
+bool script_asking();
 
 // ---- the parser, on its own for tests ---------------------------------------
 struct ScriptCommand {

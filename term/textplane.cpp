@@ -1065,6 +1065,12 @@ void textplane::VT100_Decode(char c) {
 void textplane::write(const char* data, std::size_t n) {
   if (data == nullptr || n == 0) return;
   MouseHold hold(*this);
+  feed(data, n);
+  render();
+}
+
+void textplane::feed(const char* data, std::size_t n) {
+  if (data == nullptr || n == 0) return;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
   const unsigned char* end = p + n;
   while (p < end) {
@@ -1099,7 +1105,6 @@ void textplane::write(const char* data, std::size_t n) {
     }
     decode(*p++);
   }
-  render();
 }
 
 textplane& textplane::operator<<(const char& c) {

@@ -87,11 +87,16 @@ class textplane final : public gbase {
   // A run of received bytes, the same as writing them one by one through
   // operator<<, with the screen brought up to date once at the end.
   void write(const char* data, std::size_t n);
+  // The same run into the cells only; the screen catches up at the next
+  // write, move_csr() or any other drawing call.  For a caller that takes
+  // several runs in a row and shows them once.
+  void feed(const char* data, std::size_t n);
 
   // What the remote side asked the terminal for (device attributes, status,
   // cursor position), in order; the caller sends it to the line.  Emptied by
   // the call.
   std::string takereplies();
+  bool hasreplies() const { return !Replies.empty(); }
   // Modes the key translation follows: the cursor keys' and the keypad's
   // application forms (VT100 DECCKM, DECKPAM).
   bool appcursor() const { return AppCursor; }

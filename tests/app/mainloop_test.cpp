@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -197,6 +198,26 @@ TEST_F(MainLoop, ZmodemStartFoundWhereverTheRunsAndTheRingSplitIt) {
     ASSERT_TRUE(s.shows_wrapped("B00 done")) << s.screen_text();
     EXPECT_EQ(zmodem_calls, 1);
   }
+}
+
+// During a flood the screen is brought up to date only every few
+// milliseconds; once the line pauses, what the screen shows is the cells,
+// without anything else being drawn in the window.
+TEST_F(MainLoop, FloodIsOnTheScreenOnceTheLinePauses) {
+  Session s("seq 1 30000 | awk '{ printf \"%s\\r\\n\", $0 }'; sleep 5");
+  ASSERT_TRUE(s.shows("\n30000 ", 20000)) << s.screen_text();
+  s.run_until([] { return false; }, 200);  // the line is quiet from here on
+  std::vector<uint8_t> before;
+  {
+    std::lock_guard<std::mutex> g(gfx::surface_mutex());
+    before.assign(gfx::pixels(), gfx::pixels() + gfx::kWidth * gfx::kHeight);
+  }
+  s.wind->move_csr();  // paints whatever the loop left out
+  std::lock_guard<std::mutex> g(gfx::surface_mutex());
+  const uint8_t* after = gfx::pixels();
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) differ += before[i] != after[i];
+  EXPECT_EQ(differ, 0u);
 }
 
 // A '*' makes the loop look at the next byte, which may take the port's
