@@ -3,16 +3,17 @@
 // and the signals that end it.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "comm/defaults.h"
 #include "tests/app/program_support.h"
+#include "tests/comm/tcppeer.h"
 
 namespace {
 
@@ -63,39 +64,26 @@ TEST(ProgramLine, SettingsOutOfRangeTakeTheirDefaultsAndTheUserIsTold) {
 
 // A TCP peer on the loopback that sends a greeting and closes.
 struct ClosingPeer {
-  int lfd = -1;
-  int port = 0;
+  testpeer::tcpserver server{1};
   std::thread t;
   ClosingPeer() {
-    lfd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(lfd, 1) != 0 ||
-        getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    port = ntohs(a.sin_port);
     t = std::thread([this] {
-      int c = accept(lfd, nullptr, nullptr);
-      if (c < 0) return;
-      const char hi[] = "hello from the peer\r\n";
-      (void)!write(c, hi, sizeof hi - 1);
+      std::unique_ptr<testpeer::fdpeer> c = server.accept(60000);
+      if (!c) return;
+      c->write_all("hello from the peer\r\n");
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      close(c);
     });
   }
   ~ClosingPeer() {
-    shutdown(lfd, SHUT_RDWR);
+    ::shutdown(server.lfd, SHUT_RDWR);  // a wait for a connection still going ends
     if (t.joinable()) t.join();
-    close(lfd);
   }
 };
 
 TEST(ProgramLine, ALineThatEndsIsToldOnceAndTypedKeysAreNotSwallowedSilently) {
   ClosingPeer peer;
-  ASSERT_NE(peer.port, 0);
-  const std::string tcp = "tcp:127.0.0.1:" + std::to_string(peer.port);
+  ASSERT_NE(peer.server.port, 0);
+  const std::string tcp = "tcp:" + peer.server.addr();
   struct Case {
     std::string line, first, told;
   };

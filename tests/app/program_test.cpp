@@ -2,11 +2,7 @@
 // exit statuses, its greeting on the configured port, and a scripted run.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +21,7 @@
 #include "comm/defaults.h"
 #include "tests/app/program_support.h"
 #include "bench/idle_child.h"
+#include "tests/comm/tcppeer.h"
 
 namespace fs = std::filesystem;
 
@@ -504,28 +501,13 @@ TEST(Program, ScreenShotByAltC) {
 // entry is added, given a number (a TCP server of the test's own) and dialed;
 // the board's banner appears in the terminal window; Alt+H hangs up.
 TEST(Program, DirectoryDialsATcpBoardOnTheBuiltInModemAndAltHHangsUp) {
-  int lfd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(lfd, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(lfd, 1), 0);
-  socklen_t len = sizeof a;
-  getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
-  const std::string number = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  testpeer::tcpserver server(1);
+  const std::string number = server.addr();
   std::atomic<bool> hung_up{false};
   std::thread board([&] {
-    pollfd p{lfd, POLLIN, 0};
-    if (::poll(&p, 1, 60000) <= 0) return;
-    int c = ::accept(lfd, nullptr, nullptr);
-    const char banner[] = "Welcome to the Test Board\r\n";
-    if (::write(c, banner, sizeof banner - 1) < 0) return;
-    char buf[256];
-    while (::read(c, buf, sizeof buf) > 0) {
-    }
-    hung_up = true;
-    ::close(c);
+    std::unique_ptr<testpeer::fdpeer> c = server.accept(60000);
+    if (!c || !c->write_all("Welcome to the Test Board\r\n")) return;
+    hung_up = c->sees_hangup(60000);
   });
 
   Dir dir;
@@ -552,7 +534,6 @@ TEST(Program, DirectoryDialsATcpBoardOnTheBuiltInModemAndAltHHangsUp) {
             "exit 0\n");
   Outcome r = run_vyxterm(dir, {"--headless", "--com1=modem:", "--script=run.vs"}, 90000);
   board.join();
-  ::close(lfd);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(hung_up.load());
   EXPECT_TRUE(fs::exists(dir.file("connected.png")));

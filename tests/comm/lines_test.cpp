@@ -8,10 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <dirent.h>
@@ -20,11 +17,13 @@
 #include "comm/commport.h"
 #include "comm/portlines.h"
 #include "tests/comm/peer.h"
+#include "tests/comm/tcppeer.h"
 
 using testpeer::fdpeer;
 using testpeer::now_ms;
 using testpeer::ptypair;
 using testpeer::read_text;
+using testpeer::tcpserver;
 using testpeer::wait_for;
 
 namespace {
@@ -57,29 +56,6 @@ struct tempdir {
     path = mkdtemp(tmpl);
   }
   ~tempdir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
-
-struct listener {
-  int fd = -1;
-  int port = 0;
-  listener() {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd, 4);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-  }
-  ~listener() { if (fd >= 0) ::close(fd); }
-  int accept_one(int ms) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, ms) <= 0) return -1;
-    int c = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    return c;
-  }
 };
 
 }  // namespace
@@ -197,11 +173,8 @@ TEST(Lines, OpenFailuresNameThePortLineAndReason) {
   tempdir dir;
   std::string plain = dir.path + "/plain";
   std::ofstream(plain) << "x";
-  listener closed;
-  int dead = closed.port;
-  ::close(closed.fd);
-  closed.fd = -1;
-  listener live;   // what a port number taken modulo 65536 would reach
+  const int dead = testpeer::refused_port();
+  tcpserver live;   // what a port number taken modulo 65536 would reach
   std::string wrapped = std::to_string(live.port + 65536);
   struct { std::string line, reason; } cases[] = {
       {plain, "not a serial device"},
@@ -327,11 +300,12 @@ TEST(Lines, ExecProgramThatEndsLeavesTheLineQuiet) {
 }
 
 TEST(Lines, TcpConnectsAndCarriesBytesBothWays) {
-  listener l;
-  auto p = open_quiet(2, "tcp:127.0.0.1:" + std::to_string(l.port));
+  tcpserver l;
+  auto p = open_quiet(2, "tcp:" + l.addr());
   ASSERT_EQ(p->Active, 1) << p->lasterror();
-  fdpeer far(l.accept_one(2000));
-  ASSERT_GE(far.fd, 0);
+  std::unique_ptr<fdpeer> peer = l.accept(2000);
+  ASSERT_TRUE(peer);
+  fdpeer& far = *peer;
   *p << "over tcp\r\n";
   EXPECT_EQ(far.read_n(10, 2000), "over tcp\r\n");
   ASSERT_TRUE(far.write_all(std::string("\0\xff back", 7)));
